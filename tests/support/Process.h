@@ -1,0 +1,131 @@
+#pragma once
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// A program run with its output in a file; killed and reaped if still running at the end.
+class TProcess {
+public:
+    // Standard error goes to errorFile when one is given, otherwise into the output file too.
+    TProcess(const std::vector<std::string>& args, const std::string& outputFile,
+             const std::string& errorFile = std::string())
+        : Output(outputFile), Errors(errorFile) {
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errorFile.empty())
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int rc = posix_spawn(&Pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            Pid = -1;
+    }
+    ~TProcess() {
+        if (Pid > 0 && !Ended) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+    TProcess(const TProcess&) = delete;
+    TProcess& operator=(const TProcess&) = delete;
+
+    bool Started() const { return Pid > 0; }
+    void Signal(int signal) const { kill(Pid, signal); }
+    // The exit code, or -1 when the program has not ended within the bound (or died by a signal).
+    int Wait(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!Ended) {
+            int status = 0;
+            const pid_t r = waitpid(Pid, &status, WNOHANG);
+            if (r == Pid) {
+                Ended = true;
+                Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                return -1;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        return Code;
+    }
+    std::string Text() const { return PathExists(Output) ? ReadFileBytes(Output) : std::string(); }
+    std::string ErrorText() const { return PathExists(Errors) ? ReadFileBytes(Errors) : std::string(); }
+    pid_t ProcessId() const { return Pid; }
+    // Waits until the output holds `what`, at most `bound`.
+    bool AwaitOutput(const std::string& what, std::chrono::seconds bound = std::chrono::seconds(30)) const {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (Text().find(what) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    std::string Output;
+    std::string Errors;
+    pid_t Pid = -1;
+    bool Ended = false;
+    int Code = -1;
+};
+
+// The ze50321 tool of this build.
+inline std::string Tool() {
+    return ProgramDir() + "/ze50321";
+}
+
+// `ze50321 simulate` on its own pseudo-terminal, its memory saved to a file when it is stopped.
+class TSimulateProcess {
+public:
+    TSimulateProcess(const std::string& folder, std::vector<std::string> faults = {})
+        : MemoryFile(folder + "/memory.img"), Process(Arguments(std::move(faults)), folder + "/simulate.out") {}
+    TSimulateProcess(const TTempDir& dir, std::vector<std::string> faults = {})
+        : TSimulateProcess(dir.Path(), std::move(faults)) {}
+
+    std::string DevicePath() {
+        if (!Process.AwaitOutput("\n"))
+            return std::string();
+        const std::string text = Process.Text();
+        return text.substr(0, text.find('\n'));
+    }
+    // Stops the simulator and answers its memory from 0x4000 on.
+    std::string StopAndReadMemory() {
+        Process.Signal(SIGTERM);
+        EXPECT_EQ(Process.Wait(), 0) << Process.Text();
+        return PathExists(MemoryFile) ? ReadFileBytes(MemoryFile) : std::string();
+    }
+
+private:
+    std::vector<std::string> Arguments(std::vector<std::string> faults) const {
+        std::vector<std::string> args = {Tool(), "simulate", "--baud", "0", "--memory", MemoryFile};
+        args.insert(args.end(), faults.begin(), faults.end());
+        return args;
+    }
+
+    std::string MemoryFile;
+    TProcess Process;
+};
