@@ -1,6 +1,6 @@
 #include "configurator/ProjectPaths.h"
 
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 
 TProjectValues& CurrentProject() {
     static TProjectValues values;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/UpdaterRequest.h"
-#include "configurator/ImageBuilder.h"
+#include "params/ImageBuilder.h"
 #include "configurator/NewProject.h"
-#include "configurator/ParamChecks.h"
-#include "configurator/ParamFile.h"
+#include "params/ParamChecks.h"
+#include "params/ParamFile.h"
 #include "configurator/ProjectPaths.h"
 
 #include <cstdint>

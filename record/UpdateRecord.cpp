@@ -4,9 +4,9 @@
 #include "common/JsonWriter.h"
 #include "common/ProgramPath.h"
 #include "common/UpdaterRequest.h"
-#include "configurator/ImageBuilder.h"
-#include "configurator/ImageDecoder.h"
-#include "configurator/ShownParameters.h"
+#include "params/ImageBuilder.h"
+#include "params/ImageDecoder.h"
+#include "params/ShownParameters.h"
 #include "record/RecordFile.h"
 #include "record/Sha256.h"
 

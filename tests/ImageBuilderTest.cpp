@@ -1,4 +1,4 @@
-#include "configurator/ImageBuilder.h"
+#include "configurator/CurrentImage.h"
 
 #include "configurator/ProjectPaths.h"
 #include "tests/support/FileSizeLimit.h"

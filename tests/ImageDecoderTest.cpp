@@ -1,8 +1,7 @@
-#include "configurator/ImageDecoder.h"
+#include "params/ImageDecoder.h"
 
-#include "configurator/ImageBuilder.h"
-#include "configurator/ParamFile.h"
-#include "configurator/ProjectPaths.h"
+#include "params/ImageBuilder.h"
+#include "params/ParamFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +21,7 @@ std::string ParamFileBytes(const TParamValues& values) {
 // The image the builder compiles from the file written for values.
 std::vector<std::uint8_t> Compile(const TTempDir& dir, const TParamValues& values) {
     WriteFileBytes(dir / "pargen.xml", ParamFileBytes(values));
-    ProjectDir = dir.Path();
-    BuildImage();
-    return std::vector<std::uint8_t>(ImageBuffer, ImageBuffer + ImageLength);
+    return BuildImage(dir.Path());
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // A process killed at any moment while it saves leaves each file as it was before that save or as
 // the save made it, whole: pargen.xml, bin/bank.bin and the INI file through the configurator's
 // writers, and the simulator's memory file.
-#include "configurator/ImageBuilder.h"
+#include "configurator/CurrentImage.h"
 #include "configurator/IniFile.h"
-#include "configurator/ParamFile.h"
 #include "configurator/ProjectPaths.h"
+#include "params/ParamFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/BootFrame.h"
 #include "tools/simulator/Simulator.h"

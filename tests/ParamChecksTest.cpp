@@ -1,4 +1,4 @@
-#include "configurator/ParamChecks.h"
+#include "params/ParamChecks.h"
 
 #include <gtest/gtest.h>
 

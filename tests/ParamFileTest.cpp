@@ -1,4 +1,4 @@
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"

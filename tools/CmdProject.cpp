@@ -7,7 +7,7 @@
 #include "tools/json/JsonWriter.h"
 
 #include "configurator/NewProject.h"
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 #include "configurator/ProjectPaths.h"
 #include "configurator/ProjectSession.h"
 

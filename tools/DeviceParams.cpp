@@ -5,8 +5,8 @@
 #include "tools/json/JsonWriter.h"
 
 #include "common/FileContract.h"
-#include "configurator/ImageBuilder.h"
-#include "configurator/ImageDecoder.h"
+#include "params/ImageBuilder.h"
+#include "params/ImageDecoder.h"
 #include "updater/StatusTable.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "tools/DeviceRead.h"
 
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 
 #include <string>
 #include <utility>

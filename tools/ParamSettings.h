@@ -1,7 +1,7 @@
 #pragma once
 
-#include "configurator/ParamFile.h"
-#include "configurator/ShownParameters.h"
+#include "params/ParamFile.h"
+#include "params/ShownParameters.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "configurator/windows/Upargen.h"
 
 #include "common/windows/MessageBox.h"
-#include "configurator/ParamChecks.h"
+#include "params/ParamChecks.h"
 #include "configurator/ProjectSession.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 // The image builder's view of any parameter file: an error, or an image of exactly 29 bytes; the
 // header alone is left after an error.
-#include "configurator/ImageBuilder.h"
+#include "configurator/CurrentImage.h"
 #include "configurator/ProjectPaths.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,6 +1,6 @@
 // The Set Communication window's view of any parameter file: the values it shows are in range, and
 // saving them and reading the saved file again gives the same values.
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>

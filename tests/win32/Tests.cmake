@@ -33,9 +33,9 @@ ze_add_test(NAME Ping1Test SOURCES Ping1Test.cpp LIBS ze_icmp)
 ze_add_test(NAME IniFileTest SOURCES IniFileTest.cpp LIBS ze_configurator)
 ze_add_test(NAME IniFileWin32Test SOURCES win32/IniFileWin32Test.cpp LIBS ze_configurator)
 ze_add_test(NAME Utf8PathTest SOURCES Utf8PathTest.cpp LIBS ze_configurator)
-ze_add_test(NAME ParamFileTest SOURCES ParamFileTest.cpp LIBS ze_configurator)
+ze_add_test(NAME ParamFileTest SOURCES ParamFileTest.cpp LIBS ze_params)
 ze_add_test(NAME ImageBuilderTest SOURCES ImageBuilderTest.cpp LIBS ze_configurator)
-ze_add_test(NAME ImageDecoderTest SOURCES ImageDecoderTest.cpp LIBS ze_configurator)
+ze_add_test(NAME ImageDecoderTest SOURCES ImageDecoderTest.cpp LIBS ze_params)
 # The record: CNG's SHA-256, LockFileEx under sixteen writers, a line cut short.
 ze_add_test(NAME RecordTest SOURCES RecordTest.cpp LIBS ze_record)
 # The system's echo service, the ping's fallback where raw sockets are refused.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 
 #include <optional>
 #include <string>

@@ -1,19 +1,16 @@
-#include "configurator/ImageBuilder.h"
+#include "params/ImageBuilder.h"
 
 #include "common/FileContract.h"
+#include "common/ProgramPath.h"
 #include "common/SafeFile.h"
 #include "common/Utf8Path.h"
-#include "configurator/ParamFile.h"
-#include "configurator/ProjectPaths.h"
+#include "params/ParamFile.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
-
-std::uint8_t ImageBuffer[ImageCapacity];
-std::int32_t ImageLength = 0;
 
 namespace {
 
@@ -84,15 +81,4 @@ void WriteImage(const std::string& projectDir, const TImage& image) {
     const std::string bytes(image.begin(), image.end());
     if (!WriteFileReplacing(path, bytes))
         throw EImageError("Unable to write to " + path);
-}
-
-void BuildImage() {
-    ImageLength = ImageHeaderLength;
-    const TImage image = BuildImage(ProjectDir);
-    std::copy(image.begin(), image.end(), ImageBuffer);
-    ImageLength = static_cast<std::int32_t>(image.size());
-}
-
-void WriteImage() {
-    WriteImage(ProjectDir, TImage(ImageBuffer, ImageBuffer + ImageLength));
 }

@@ -1,4 +1,4 @@
-#include "configurator/ShownParameters.h"
+#include "params/ShownParameters.h"
 
 #include <cstddef>
 

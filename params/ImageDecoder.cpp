@@ -1,6 +1,6 @@
-#include "configurator/ImageDecoder.h"
+#include "params/ImageDecoder.h"
 
-#include "configurator/ImageBuilder.h"
+#include "params/ImageBuilder.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "configurator/ParamFile.h"
+#include "params/ParamFile.h"
 
 #include "common/ProgramPath.h"
 #include "common/SafeFile.h"

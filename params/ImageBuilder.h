@@ -31,14 +31,3 @@ TImage BuildImage(const std::string& projectDir);
 // every missing level. The new file replaces the old one only when it was written whole; otherwise
 // raises EImageError "Unable to write to <path>" and the earlier image stays as it was.
 void WriteImage(const std::string& projectDir, const TImage& image);
-
-// The process-wide image of the current project, ProjectDir's: the image from its first byte;
-// bytes beyond ImageLength are never written.
-extern std::uint8_t ImageBuffer[ImageCapacity];
-extern std::int32_t ImageLength;
-
-// BuildImage(ProjectDir) into ImageBuffer and ImageLength; after an error ImageLength is 4.
-void BuildImage();
-
-// WriteImage(ProjectDir) of the first ImageLength bytes of ImageBuffer.
-void WriteImage();
