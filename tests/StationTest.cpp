@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <future>
 #include <map>
@@ -94,9 +95,16 @@ TEST(Station, CloseSignalGivesEveryUpdateUpAndAVanishedPortFailsAlone) {
             return output.Showed(ports[0], "FIRMWARE", "Write in Progress...") &&
                    output.Showed(ports[1], "FIRMWARE", "Write in Progress...");
         }));
-        if (signal)
+        const auto progressed = [&](const std::string& port) {
+            std::lock_guard<std::mutex> lock(output.Lock);
+            return std::any_of(output.Events.begin(), output.Events.end(), [&](const TStationEvent& e) {
+                return e.Row.Port == port && e.Kind == TStationEventKind::Progress && e.Row.Percent > 0;
+            });
+        };
+        if (signal) {
+            ASSERT_TRUE(Await([&] { return progressed(ports[0]) && progressed(ports[1]); }));
             std::raise(SIGINT);
-        else
+        } else
             a.Remove();
         ASSERT_EQ(run.wait_for(30s), std::future_status::ready);
         EXPECT_EQ(run.get(), signal ? 130 : 2);
@@ -106,6 +114,15 @@ TEST(Station, CloseSignalGivesEveryUpdateUpAndAVanishedPortFailsAlone) {
             for (const auto& port : ports) {
                 EXPECT_EQ(rows.at(port).Reason, "FIRMWARE interrupted");
                 EXPECT_EQ(rows.at(port).ExitCode, 130);
+            }
+            // Each port's outcome keeps the blocks written before the signal.
+            for (const TStationEvent& e : output.Events) {
+                if (e.Kind != TStationEventKind::Finished)
+                    continue;
+                ASSERT_TRUE(e.Result.has_value());
+                ASSERT_EQ(e.Result->Transfers.size(), 1u) << e.Row.Port;
+                EXPECT_TRUE(e.Result->Transfers[0].Interrupted) << e.Row.Port;
+                EXPECT_GT(e.Result->Transfers[0].Blocks, 0) << e.Row.Port;
             }
         } else {
             EXPECT_EQ(rows.at(ports[0]).Result, "Error");
@@ -175,4 +192,48 @@ TEST(Station, TakesADeviceOnceWhateverTheLinksToIt) {
     EXPECT_EQ(
         DistinctDevices(listed),
         (std::vector<std::string>{canonical(dev / "ttyUSB0"), canonical(dev / "ttyUSB1"), dev / "ttyGone"}));
+}
+
+// The output is called outside the station's lock: an output that waits for another thread (a
+// window's) which calls into the station meanwhile does not deadlock it. Each finished event keeps
+// its port's result after the port has gone.
+TEST(Station, AnOutputThatWaitsForACallIntoTheStationDoesNotDeadlockIt) {
+    const TStationFiles files(600);
+    TUpdateDevice device;
+    const TTempDir dev;
+    const std::string missing = dev / "ttyMissing";
+    class TWaitingOutput : public TRecordedOutput {
+    public:
+        void Event(const TStationEvent& event) override {
+            TRecordedOutput::Event(event);
+            if (Calls >= 3 || !Station)
+                return;
+            ++Calls;
+            auto call = std::async(std::launch::async, [this] { return Station->Finished().size(); });
+            if (call.wait_for(5s) != std::future_status::ready)
+                Deadlocked = true;
+        }
+        TStation* Station = nullptr;
+        int Calls = 0;
+        std::atomic<bool> Deadlocked{false};
+    } output;
+    std::vector<TStationEvent> kept;
+    {
+        TStation station(files.Job(), output, NoSignal);
+        output.Station = &station;
+        EXPECT_EQ(station.Run({device.Path(), missing}), 1);
+        output.Station = nullptr;
+        kept = output.Events;
+    }
+    EXPECT_EQ(output.Calls, 3);
+    EXPECT_FALSE(output.Deadlocked);
+    std::map<std::string, TPortResult> results;
+    for (const TStationEvent& e : kept)
+        if (e.Kind == TStationEventKind::Finished && e.Result)
+            results[e.Row.Port] = *e.Result;
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.at(device.Path()).Transfers.size(), 4u);
+    EXPECT_EQ(results.at(device.Path()).Row.Result, "OK");
+    EXPECT_EQ(results.at(missing).End, TSequenceEnd::DeviceNotFound);
+    EXPECT_EQ(results.at(missing).Row.Reason, "INIT Device Not Found");
 }

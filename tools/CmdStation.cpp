@@ -140,18 +140,20 @@ int RunStation(const std::vector<std::string>& args) {
         return DistinctDevices(ports);
     };
 
-    TStationJob job;
-    job.Request = ParseUpdaterRequest(
+    const TUpdaterRequest request = ParseUpdaterRequest(
         {std::string(), words[0], words[1], words[2], words[3], parsed.Positional[0], parsed.Positional[1]});
-    if (!job.Request.FirmwareWrite && !job.Request.ProjectWrite) {
+    if (!request.FirmwareWrite && !request.ProjectWrite) {
         std::fputs("Error!!! No update must do into device.\n", stderr);
         return ExitNothingToDo;
     }
+    TStationJob job;
+    job.UpdateFor = SameUpdate(request, nullptr);
     job.DescribeAdapter = [](const std::string& path) { return DescribePortAdapter(path); };
     if (!parsed.Has("--no-record")) {
         const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
         const std::string label = parsed.Value("--label").value_or("");
-        job.OnPortFinished = [file, label](const TUpdateSequence& sequence, const TPortResult& result) {
+        job.OnPortFinished = [file, label](const TUpdateSequence& sequence, const TPortResult& result,
+                                           const TPortUpdate&) {
             TRecordContext context;
             context.Program = "ze50321 station";
             context.Label = label;
