@@ -12,7 +12,7 @@ TEST(CmdStation, UpdatesEveryPortAndRecordsEach) {
     TTempDir dir;
     std::filesystem::create_directory(dir / "bin");
     WriteFileBytes(dir / "fw.sim", Pattern(700, 5));
-    WriteFileBytes(dir / "bin/bank.bin", Pattern(29, 6));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample(6));
     TTempDir one, two;
     TSimulateProcess first(one), second(two);
     const std::string a = first.DevicePath(), b = second.DevicePath();

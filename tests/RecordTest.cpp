@@ -64,6 +64,9 @@ TEST(Record, LineHoldsEveryFieldOfAnUpdate) {
     r.FirmwareFile = dir / "vod50321.sim";
     r.ProjectFolder = dir / ""; // the folder with its separator, as the updater takes it
     r.FirmwareWrite = r.FirmwareRead = r.ProjectWrite = true;
+    r.Firmware.Taken = r.Image.Taken = true;
+    r.Firmware.Bytes = "abc";
+    r.Image.Bytes = DefaultImage;
     r.InitLine = "OK";
     r.FirmwareLine = "OK";
     r.ProjectLine = "Error";

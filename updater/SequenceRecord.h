@@ -15,6 +15,11 @@ struct TRecordContext {
     std::chrono::system_clock::time_point End;
     int ExitCode = 0;
     TPortAdapter Adapter;
+    // The files as the run took them before it began (a snapshot); when not given, the bytes the
+    // sequence took as each write began, else the files as they stand when the line is made.
+    bool Snapshot = false;
+    TTakenFile Firmware;
+    TTakenFile Image;
 };
 
 // The exit code `ze50321 update` gives a finished sequence, signals aside: 0 every requested line
