@@ -3,8 +3,8 @@
 #include "tools/DiagnosisJson.h"
 #include "tools/UpdateCommandLine.h"
 #include "tools/UpdateTerminal.h"
-#include "tools/json/JsonWriter.h"
 
+#include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
 #include "record/RecordPlace.h"
