@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool AppendRecordLine(const std::string& path, const std::string& line, std::string& why) {
+namespace {
+
+bool MakeFolderOf(const std::string& path, std::string& why) {
     const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
@@ -15,7 +17,24 @@ bool AppendRecordLine(const std::string& path, const std::string& line, std::str
             return false;
         }
     }
-    return AppendWholeLine(path, line, why);
+    return true;
+}
+
+} // namespace
+
+bool AppendRecordLine(const std::string& path, const std::string& line, std::string& why) {
+    return MakeFolderOf(path, why) && AppendWholeLine(path, line, why);
+}
+
+bool ReadAndAppendRecordLine(const std::string& path, const TRecordDecision& decide, std::string& why) {
+    return MakeFolderOf(path, why) && ReadAppendWholeLine(
+                                          path,
+                                          [&](const std::string& bytes) {
+                                              TRecordLines lines;
+                                              SplitRecordLines(bytes, path, lines);
+                                              return decide(lines);
+                                          },
+                                          why);
 }
 
 bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& why) {
@@ -23,6 +42,11 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
     bool missing = false;
     if (!ReadWholeFile(path, bytes, why, &missing))
         return missing;
+    SplitRecordLines(bytes, path, out);
+    return true;
+}
+
+void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out) {
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         ++number;
@@ -44,5 +68,4 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
         }
         out.Lines.push_back(std::move(line));
     }
-    return true;
 }

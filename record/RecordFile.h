@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,26 @@ struct TRecordLines {
 };
 bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& why);
 
+// Reads the record file and appends the line decide answers for the lines it holds, both under one
+// exclusive lock of the whole file, so that no other writer, in this process or another, comes
+// between the reading and the appending. decide answers "" to append nothing. The folder is made
+// when missing; a file that does not exist holds no lines. False with why when the file cannot be
+// read or written (decide was then not asked, or its line is not in the file).
+using TRecordDecision = std::function<std::string(const TRecordLines& lines)>;
+bool ReadAndAppendRecordLine(const std::string& path, const TRecordDecision& decide, std::string& why);
+
+// The record's lines in bytes, as ReadRecordLines takes them (path only names them in warnings).
+void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out);
+
 // The whole contents of a file (UTF-8 path); false with why when it cannot be read, and missing set
 // (where given) when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why, bool* missing = nullptr);
 
 // The platform's part of AppendRecordLine: the lock, the line break after a cut line, the write.
 bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why);
+
+// The platform's part of ReadAndAppendRecordLine: under the lock the whole file is read and handed
+// to decide, and the line it answers (unless "") appended as AppendWholeLine appends.
+bool ReadAppendWholeLine(const std::string& path,
+                         const std::function<std::string(const std::string& bytes)>& decide,
+                         std::string& why);

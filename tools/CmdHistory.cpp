@@ -257,7 +257,8 @@ int RunHistory(const std::vector<std::string>& args) {
     std::vector<TJsonValue> records;
     for (const auto& line : lines.Lines) {
         TJsonValue record;
-        if (ParseJson(line, record, why) && filter.Takes(record))
+        // Lines with a kind (a plan's claims and releases) are no updates.
+        if (ParseJson(line, record, why) && record["kind"].String().empty() && filter.Takes(record))
             records.push_back(std::move(record));
     }
     for (const auto& warning : lines.Warnings)

@@ -1,9 +1,9 @@
 #include "tools/Arguments.h"
 
 #include "common/Utf8Path.h"
+#include "params/ParamSettings.h"
 #include "tools/Commands.h"
 #include "tools/DeviceParams.h"
-#include "tools/ParamSettings.h"
 #include "tools/json/JsonWriter.h"
 
 #include "configurator/ProjectSession.h"

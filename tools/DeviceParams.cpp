@@ -1,7 +1,7 @@
 #include "tools/DeviceParams.h"
 
+#include "params/ParamSettings.h"
 #include "tools/Commands.h"
-#include "tools/ParamSettings.h"
 #include "tools/json/JsonWriter.h"
 
 #include "common/FileContract.h"
