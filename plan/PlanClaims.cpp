@@ -28,10 +28,13 @@ bool HasWord(const TJsonValue& options, const char* word) {
 std::map<std::string, TKeyState> KeyStates(const TPlan& plan, const std::vector<std::string>& recordLines) {
     std::map<std::string, TKeyState> states;
     const bool labels = plan.HasLabels();
+    // Most lines are updates without a plan or of another plan: only lines naming this one, as the
+    // record writes it, are read.
+    const std::string naming = "\"plan\":{\"path\":" + JsonQuoted(plan.Name);
     for (const auto& text : recordLines) {
         TJsonValue line;
         std::string why;
-        if (!ParseJson(text, line, why))
+        if (text.find(naming) == std::string::npos || !ParseJson(text, line, why))
             continue;
         const TJsonValue& planPart = line["plan"];
         if (planPart.Kind != TJsonValue::TKind::Object || planPart["path"].String() != plan.Name)

@@ -31,7 +31,7 @@ bool ReadAndAppendRecordLine(const std::string& path, const TRecordDecision& dec
                                           path,
                                           [&](const std::string& bytes) {
                                               TRecordLines lines;
-                                              SplitRecordLines(bytes, path, lines);
+                                              SplitRecordLines(bytes, path, lines, false);
                                               return decide(lines);
                                           },
                                           why);
@@ -46,7 +46,7 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
     return true;
 }
 
-void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out) {
+void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out, bool checkJson) {
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         ++number;
@@ -58,6 +58,10 @@ void SplitRecordLines(const std::string& bytes, const std::string& path, TRecord
             line.pop_back();
         if (line.empty())
             continue;
+        if (!checkJson) {
+            out.Lines.push_back(std::move(line));
+            continue;
+        }
         TJsonValue value;
         std::string error;
         if (!ParseJson(line, value, error) || value.Kind != TJsonValue::TKind::Object) {

@@ -19,7 +19,8 @@ struct TRecordLines {
 };
 bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& why);
 
-// Reads the record file and appends the line decide answers for the lines it holds, both under one
+// Reads the record file and appends the line decide answers for the lines it holds (as they stand,
+// not read as JSON, so that a long record costs little: decide reads those it needs), both under one
 // exclusive lock of the whole file, so that no other writer, in this process or another, comes
 // between the reading and the appending. decide answers "" to append nothing. The folder is made
 // when missing; a file that does not exist holds no lines. False with why when the file cannot be
@@ -27,8 +28,10 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
 using TRecordDecision = std::function<std::string(const TRecordLines& lines)>;
 bool ReadAndAppendRecordLine(const std::string& path, const TRecordDecision& decide, std::string& why);
 
-// The record's lines in bytes, as ReadRecordLines takes them (path only names them in warnings).
-void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out);
+// The record's lines in bytes, as ReadRecordLines takes them (path only names them in warnings);
+// with checkJson false every line that is not empty is taken, without warnings.
+void SplitRecordLines(const std::string& bytes, const std::string& path, TRecordLines& out,
+                      bool checkJson = true);
 
 // The whole contents of a file (UTF-8 path); false with why when it cannot be read, and missing set
 // (where given) when it does not exist.
