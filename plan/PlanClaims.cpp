@@ -40,7 +40,10 @@ std::map<std::string, TKeyState> KeyStates(const TPlan& plan, const std::vector<
         if (planPart.Kind != TJsonValue::TKind::Object || planPart["path"].String() != plan.Name)
             continue;
         const std::string address = PlainAddress(planPart["values"][PlanAddressColumn].String());
-        const std::string key = labels ? planPart["label"].String() : address;
+        // A line of the plan before it had labels is known by its address: no row of the plan now
+        // has that key, but the address it gave stays held.
+        const std::string& label = planPart["label"].String();
+        const std::string key = labels && !label.empty() ? label : address;
         if (key.empty())
             continue;
         TKeyState& state = states[key];

@@ -228,6 +228,14 @@ TEST(PlanClaims, RowsByOrderAndByLabel) {
         EXPECT_EQ(taken.Why, why) << label;
     }
     EXPECT_EQ(Take(plan, records, "D"), 5);
+    WriteFileBytes(dir / "blocker", "");
+    const TTaken unwritable = TakeNextRow(plan, dir / "blocker/records.jsonl", std::nullopt, Station);
+    EXPECT_EQ(unwritable.Row, nullptr);
+    EXPECT_EQ(unwritable.Refusal, TTakeRefusal::RecordError);
+    EXPECT_EQ(unwritable.Why.rfind(
+                  "cannot claim a row in the record: cannot make the folder " + dir / "blocker", 0),
+              0u)
+        << unwritable.Why;
     const TTaken usedUp = TakeNextRow(plan, records, std::nullopt, Station);
     EXPECT_EQ(usedUp.Refusal, TTakeRefusal::UsedUp);
     EXPECT_EQ(usedUp.Why, "plan used up");
@@ -331,6 +339,14 @@ TEST(PlanClaims, AnAddressGivenIsNotHandedOutFromAnotherRow) {
     EXPECT_EQ(TakeNextRow(after, records, std::string("C"), Station).Why, "row's address already given to B");
     EXPECT_EQ(Take(after, records), 3);
     EXPECT_EQ(TakeNextRow(after, records, std::nullopt, Station).Why, "plan used up");
+
+    // A plan that gets its labels later: the address its unlabelled row gave stays held.
+    const std::string again = dir / "again.jsonl";
+    EXPECT_EQ(Take(UsablePlan("ip\n10.0.0.7\n"), again), 2);
+    const auto labelled = StatusOf(UsablePlan("label,ip\nE,10.0.0.7\nF,10.0.0.8\n"), again);
+    EXPECT_EQ(LinesIn(labelled, TRowState::AddressUsed), std::vector<int>{2});
+    EXPECT_EQ(labelled[0].HeldBy, "10.0.0.7");
+    EXPECT_EQ(LinesIn(labelled, TRowState::Free), std::vector<int>{3});
 }
 
 TEST(PlanClaims, TakersAtOnceNeverShareARow) {
