@@ -37,38 +37,41 @@ void RequiredAddress(TImageWriter& out, pugi::xml_node root, const char* element
 
 } // namespace
 
-TImage BuildImage(const std::string& projectDir) {
+TImage CompileParamDocument(const pugi::xml_document& doc) {
     using namespace ParamNames;
     TImageWriter out;
     out.Long(4);
+    const pugi::xml_node root = doc.document_element();
+    // Only the low byte of the code is kept: adding in unsigned arithmetic gives it for every
+    // integer the file may hold, 2147483647 included, without a signed overflow.
+    out.Byte(static_cast<int>((static_cast<std::uint32_t>(RequiredNumber(root, CanBr)) + 1u) & 0xFFu));
+    out.Byte(RequiredNumber(root, CanType));
+    RequiredAddress(out, root, AddIp, AddIpAttributes);
+    RequiredAddress(out, root, Subnet, SubnetAttributes);
+    RequiredAddress(out, root, Dest, DestAttributes);
+    out.Word(RequiredNumber(root, Port));
+    out.Byte(RequiredNumber(root, Protocol));
+    out.Byte(RequiredNumber(root, Multi));
 
+    out.Byte(OptionalNumber(root, TypeDev, 0));
+    out.Byte(OptionalNumber(root, EnGate, 0));
+    for (int octet : OptionalAddress(root, Gateway, GatewayAttributes, {192, 168, 0, 1}))
+        out.Byte(octet);
+    out.Byte(OptionalNumber(root, UdpBroad, 0));
+    return out.Image;
+}
+
+TImage BuildImage(const std::string& projectDir) {
     const std::string path = FindParamFile(projectDir);
     if (path.empty())
-        return out.Image;
+        return TImage{4, 0, 0, 0};
     try {
         pugi::xml_document doc;
         LoadParamDocument(doc, path);
-        const pugi::xml_node root = doc.document_element();
-        // Only the low byte of the code is kept: adding in unsigned arithmetic gives it for every
-        // integer the file may hold, 2147483647 included, without a signed overflow.
-        out.Byte(static_cast<int>((static_cast<std::uint32_t>(RequiredNumber(root, CanBr)) + 1u) & 0xFFu));
-        out.Byte(RequiredNumber(root, CanType));
-        RequiredAddress(out, root, AddIp, AddIpAttributes);
-        RequiredAddress(out, root, Subnet, SubnetAttributes);
-        RequiredAddress(out, root, Dest, DestAttributes);
-        out.Word(RequiredNumber(root, Port));
-        out.Byte(RequiredNumber(root, Protocol));
-        out.Byte(RequiredNumber(root, Multi));
-
-        out.Byte(OptionalNumber(root, TypeDev, 0));
-        out.Byte(OptionalNumber(root, EnGate, 0));
-        for (int octet : OptionalAddress(root, Gateway, GatewayAttributes, {192, 168, 0, 1}))
-            out.Byte(octet);
-        out.Byte(OptionalNumber(root, UdpBroad, 0));
+        return CompileParamDocument(doc);
     } catch (const std::exception& e) {
         throw EImageError("Cannot compile " + path + ": " + e.what());
     }
-    return out.Image;
 }
 
 void WriteImage(const std::string& projectDir, const TImage& image) {

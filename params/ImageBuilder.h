@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pugixml.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -26,6 +28,10 @@ public:
 // letter case): the 4-byte header alone when there is no file, 29 bytes otherwise. Raises
 // EImageError when the file does not parse or a required value cannot be read.
 TImage BuildImage(const std::string& projectDir);
+
+// Compiles a loaded parameter document, its document element under any name, into the 29 bytes.
+// Raises EParamValueError when a required value cannot be read.
+TImage CompileParamDocument(const pugi::xml_document& doc);
 
 // Writes image to projectDir + "/bin/bank.bin" (with "\\" on Windows), creating the bin folder with
 // every missing level. The new file replaces the old one only when it was written whole; otherwise

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-bool AppendRecordLine(const std::string& path, const std::string& line, std::string& why) {
+namespace {
+
+bool MakeFolderOf(const std::string& path, std::string& why) {
     const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
@@ -17,7 +19,24 @@ bool AppendRecordLine(const std::string& path, const std::string& line, std::str
             return false;
         }
     }
-    return AppendWholeLine(path, line, why);
+    return true;
+}
+
+} // namespace
+
+bool AppendRecordLine(const std::string& path, const std::string& line, std::string& why) {
+    return MakeFolderOf(path, why) && AppendWholeLine(path, line, why);
+}
+
+bool ReadAndAppendRecordLine(const std::string& path, const TRecordDecision& decide, std::string& why) {
+    return MakeFolderOf(path, why) && ReadAppendWholeLine(
+                                          path,
+                                          [&](const std::string& bytes) {
+                                              TRecordLines lines;
+                                              RecordLinesOf(bytes, path, lines, false);
+                                              return decide(lines);
+                                          },
+                                          why);
 }
 
 bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& why) {
@@ -29,7 +48,7 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
     return true;
 }
 
-void RecordLinesOf(const std::string& bytes, const std::string& path, TRecordLines& out) {
+void RecordLinesOf(const std::string& bytes, const std::string& path, TRecordLines& out, bool checkJson) {
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         ++number;
@@ -41,6 +60,10 @@ void RecordLinesOf(const std::string& bytes, const std::string& path, TRecordLin
             line.pop_back();
         if (line.empty())
             continue;
+        if (!checkJson) {
+            out.Lines.push_back(std::move(line));
+            continue;
+        }
         nlohmann::ordered_json record;
         if (!ParseRecordLine(line, record)) {
             out.Warnings.push_back(path + ": line " + std::to_string(number) +

@@ -24,8 +24,11 @@ struct TFileLock {
 
 } // namespace
 
-bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
-    const TUniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+namespace {
+
+// Opens the record file for appending and locks it whole; the lock lasts as long as the descriptor.
+bool OpenLocked(const std::string& path, TUniqueFd& fd, std::string& why) {
+    fd = TUniqueFd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.Valid()) {
         why = Failed("cannot open", path);
         return false;
@@ -38,34 +41,79 @@ bool AppendWholeLine(const std::string& path, const std::string& line, std::stri
         why = Failed("cannot lock", path);
         return false;
     }
-    const TFileLock lock{fd.Get()};
+    return true;
+}
+
+bool FileSize(int fd, const std::string& path, off_t& size, std::string& why) {
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         why = Failed("cannot examine", path);
         return false;
     }
+    size = st.st_size;
+    return true;
+}
+
+// Appends line to a locked file of size bytes, after a line break when its last line was cut.
+bool AppendLocked(int fd, off_t size, const std::string& path, const std::string& line, std::string& why) {
     std::string bytes = line;
-    if (st.st_size > 0) {
+    if (size > 0) {
         char last = '\n';
-        if (::pread(fd.Get(), &last, 1, st.st_size - 1) != 1) {
+        if (::pread(fd, &last, 1, size - 1) != 1) {
             why = Failed("cannot read the end of", path);
             return false;
         }
         if (last != '\n')
             bytes.insert(0, 1, '\n');
     }
-    const ssize_t written = ::write(fd.Get(), bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written != static_cast<ssize_t>(bytes.size())) {
         why = written < 0 ? Failed("cannot write", path)
                           : "cannot write " + path + ": only " + std::to_string(written) + " of " +
                                 std::to_string(bytes.size()) + " bytes were written";
         return false;
     }
-    if (::fdatasync(fd.Get()) != 0) {
+    if (::fdatasync(fd) != 0) {
         why = Failed("cannot flush", path);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
+    TUniqueFd fd;
+    if (!OpenLocked(path, fd, why))
+        return false;
+    const TFileLock lock{fd.Get()};
+    off_t size = 0;
+    return FileSize(fd.Get(), path, size, why) && AppendLocked(fd.Get(), size, path, line, why);
+}
+
+bool ReadAppendWholeLine(const std::string& path,
+                         const std::function<std::string(const std::string&)>& decide, std::string& why) {
+    TUniqueFd fd;
+    if (!OpenLocked(path, fd, why))
+        return false;
+    const TFileLock lock{fd.Get()};
+    off_t size = 0;
+    if (!FileSize(fd.Get(), path, size, why))
+        return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::pread(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = n < 0 ? Failed("cannot read", path) : "cannot read " + path + ": it ended early";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const std::string line = decide(bytes);
+    return line.empty() || AppendLocked(fd.Get(), size, path, line, why);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why, bool* missing) {

@@ -55,13 +55,52 @@ private:
     OVERLAPPED Range{};
 };
 
+// FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the file's end.
+HANDLE OpenForAppend(const std::string& path) {
+    return CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+OVERLAPPED At(ULONGLONG offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// Appends line to a locked file of size bytes, after a line break when its last line was cut.
+bool AppendLocked(HANDLE file, LONGLONG size, const std::string& path, const std::string& line,
+                  std::string& why) {
+    std::string bytes = line;
+    if (size > 0) {
+        OVERLAPPED at = At(static_cast<ULONGLONG>(size - 1));
+        char c = '\n';
+        DWORD read = 0;
+        if (!ReadFile(file, &c, 1, &read, &at) || read != 1) {
+            why = Failed("cannot read the end of", path);
+            return false;
+        }
+        if (c != '\n')
+            bytes.insert(0, 1, '\n');
+    }
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+        why = Failed("cannot write", path);
+        return false;
+    }
+    if (!FlushFileBuffers(file)) {
+        why = Failed("cannot flush", path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
-    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the file's end.
-    const TUniqueHandle file(CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TUniqueHandle file(OpenForAppend(path));
     if (!file.Valid()) {
         why = Failed("cannot open", path);
         return false;
@@ -76,32 +115,44 @@ bool AppendWholeLine(const std::string& path, const std::string& line, std::stri
         why = Failed("cannot examine", path);
         return false;
     }
-    std::string bytes = line;
-    if (size.QuadPart > 0) {
-        OVERLAPPED at{};
-        const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart - 1);
-        at.Offset = static_cast<DWORD>(last & 0xFFFFFFFFu);
-        at.OffsetHigh = static_cast<DWORD>(last >> 32);
-        char c = '\n';
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), &c, 1, &read, &at) || read != 1) {
-            why = Failed("cannot read the end of", path);
+    return AppendLocked(file.Get(), size.QuadPart, path, line, why);
+}
+
+bool ReadAppendWholeLine(const std::string& path,
+                         const std::function<std::string(const std::string&)>& decide, std::string& why) {
+    const TUniqueHandle file(OpenForAppend(path));
+    if (!file.Valid()) {
+        why = Failed("cannot open", path);
+        return false;
+    }
+    const TWholeFileLock lock(file.Get());
+    if (!lock.Locked) {
+        why = Failed("cannot lock", path);
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size)) {
+        why = Failed("cannot examine", path);
+        return false;
+    }
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        OVERLAPPED at = At(done);
+        const std::size_t left = bytes.size() - done;
+        const DWORD chunk = left > 0x100000u ? 0x100000u : static_cast<DWORD>(left);
+        DWORD n = 0;
+        if (!ReadFile(file.Get(), bytes.data() + done, chunk, &n, &at)) {
+            why = Failed("cannot read", path);
             return false;
         }
-        if (c != '\n')
-            bytes.insert(0, 1, '\n');
+        if (n == 0) {
+            why = "cannot read " + path + ": it ended early";
+            return false;
+        }
+        done += n;
     }
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size()) {
-        why = Failed("cannot write", path);
-        return false;
-    }
-    if (!FlushFileBuffers(file.Get())) {
-        why = Failed("cannot flush", path);
-        return false;
-    }
-    return true;
+    const std::string line = decide(bytes);
+    return line.empty() || AppendLocked(file.Get(), size.QuadPart, path, line, why);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why, bool* missing) {

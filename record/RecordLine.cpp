@@ -20,9 +20,12 @@ bool ParseRecordLine(const std::string& line, TJson& record) {
     } catch (const TJson::exception&) {
         tooDeep = true; // not expected without exceptions asked for; taken as a line that is no record
     }
-    const auto start = record.is_object() ? record.find("start") : record.end();
-    if (tooDeep || record.is_discarded() || !record.is_object() || start == record.end() ||
-        !start->is_string()) {
+    const auto textMember = [&record](const char* name) {
+        const auto member = record.find(name);
+        return member != record.end() && member->is_string();
+    };
+    if (tooDeep || record.is_discarded() || !record.is_object() ||
+        !(textMember("start") || textMember("kind"))) {
         record = nullptr;
         return false;
     }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// One line of the record file read as a record: a JSON object whose `start` is a text, nested at
+// One line of the record file read as a record: a JSON object whose `start` is a text (an update)
+// or whose `kind` is a text (a plan's claim or release), nested at
 // most MaxRecordDepth objects and arrays deep, its members in the line's order. Anything else (a
 // line cut short, another document, bytes that are not UTF-8, a line nested deeper) answers false,
 // never an exception, and leaves record null.

@@ -164,6 +164,9 @@ std::string UpdateRecordLine(const TUpdateRecord& r) {
     json.Member("project", r.ProjectLine).EndObject();
     WriteTransfers(json, r.Transfers);
     const double duration = std::chrono::duration<double>(r.End - r.Start).count();
-    json.Member("duration", duration).Member("exit_code", r.ExitCode).Member("label", r.Label).EndObject();
+    json.Member("duration", duration).Member("exit_code", r.ExitCode).Member("label", r.Label);
+    if (r.Plan)
+        WritePlanRecord(json, *r.Plan);
+    json.EndObject();
     return json.Text();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "record/PlanRecord.h"
 #include "serial/PortAdapter.h"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct TUpdateRecord {
     std::vector<TRecordTransfer> Transfers;
     int ExitCode = 0;
     std::string Label;
+    std::optional<TPlanRecord> Plan; // the plan row the image came from; written only when set
 };
 
 // The record's line for an update, JSON ending in one line break: the firmware taken (when it was

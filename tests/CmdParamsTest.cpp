@@ -3,10 +3,10 @@
 #include "common/windows/MessageBox.h"
 #include "configurator/ProjectPaths.h"
 #include "configurator/ProjectSession.h"
+#include "params/ParamSettings.h"
 #include "tests/support/JsonFlat.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
-#include "tools/ParamSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -33,7 +33,8 @@ TEST(Completion, CommandsOptionsWordsAndParameters) {
         std::string Offers;
     } cases[] = {
         {{""},
-         "project\nparams\nbuild-image\nupdate\nread\nverify\nstation\nsimulate\nports\nping\nhistory\n--"
+         "project\nparams\nbuild-"
+         "image\nupdate\nread\nverify\nstation\nsimulate\nports\nping\nhistory\nplan\n--"
          "help\n"},
         {{"station", "--"},
          "--all\n--dev\n--give-up\n--help\n--json\n--label\n--no-record\n--options\n--records\n--user-"

@@ -271,7 +271,8 @@ int RunHistory(const std::vector<std::string>& args) {
     std::vector<TJson> records;
     for (const auto& line : lines.Lines) {
         TJson record;
-        if (ParseRecordLine(line, record) && filter.Takes(record))
+        // Lines with a kind (a plan's claims and releases) are no updates.
+        if (ParseRecordLine(line, record) && !record.contains("kind") && filter.Takes(record))
             records.push_back(std::move(record));
     }
     for (const auto& warning : lines.Warnings)

@@ -2,9 +2,9 @@
 
 #include "common/JsonWriter.h"
 #include "common/Utf8Path.h"
+#include "params/ParamSettings.h"
 #include "tools/Commands.h"
 #include "tools/DeviceParams.h"
-#include "tools/ParamSettings.h"
 
 #include "configurator/ProjectSession.h"
 

@@ -20,6 +20,7 @@ const TToolCommand Commands[] = {
     {"ports", "list the serial ports", RunPorts},
     {"ping", "send one ICMP echo to a converter", RunPing},
     {"history", "show the commissioning record, filtered, as a table, JSON or CSV", RunHistory},
+    {"plan", "show a plan's rows with their states, or release a claimed row", RunPlan},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -40,6 +40,8 @@ ze_add_test(NAME ImageDecoderTest SOURCES ImageDecoderTest.cpp LIBS ze_params)
 ze_add_test(NAME JsonWriterTest SOURCES JsonWriterTest.cpp LIBS ze_common)
 # The record: CNG's SHA-256, LockFileEx under sixteen writers, a line cut short.
 ze_add_test(NAME RecordTest SOURCES RecordTest.cpp LIBS ze_record)
+# The plan: its CSV, its refusals, its claims under the record file's lock, takers at once.
+ze_add_test(NAME PlanTest SOURCES PlanTest.cpp LIBS ze_plan)
 # The system's echo service, the ping's fallback where raw sockets are refused.
 ze_add_test(NAME IcmpEchoServiceWin32Test SOURCES win32/IcmpEchoServiceWin32Test.cpp LIBS ze_configurator)
 

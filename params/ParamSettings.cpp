@@ -1,4 +1,4 @@
-#include "tools/ParamSettings.h"
+#include "params/ParamSettings.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,14 +37,15 @@ bool Choice(const std::string& text, const char* zero, const char* one, int& out
 
 } // namespace
 
-// Applies one NAME=VALUE; false with the reason in why when the setting is unusable.
-bool ApplySetting(const std::string& setting, TParamValues& v, std::string& why) {
-    const auto eq = setting.find('=');
-    if (eq == std::string::npos) {
-        why = "'" + setting + "' is not NAME=VALUE";
-        return false;
-    }
-    const std::string name = setting.substr(0, eq), value = setting.substr(eq + 1);
+const std::vector<std::string> ParamSettingNames = {
+    "can-bitrate", "can-frame", "ip",        "mask",       "gateway", "gateway-address",
+    "dest",        "port",      "transport", "multiframe", "role",    "udp-broadcast"};
+
+bool IsParamSettingName(const std::string& name) {
+    return std::find(ParamSettingNames.begin(), ParamSettingNames.end(), name) != ParamSettingNames.end();
+}
+
+bool ApplyParamSetting(const std::string& name, const std::string& value, TParamValues& v, std::string& why) {
     bool ok = true;
     if (name == "can-bitrate") {
         const auto it = std::find_if(CanBitRates.begin(), CanBitRates.end(),
@@ -85,4 +86,13 @@ bool ApplySetting(const std::string& setting, TParamValues& v, std::string& why)
     if (!ok)
         why = "'" + value + "' is not a value of " + name;
     return ok;
+}
+
+bool ApplySetting(const std::string& setting, TParamValues& values, std::string& why) {
+    const auto eq = setting.find('=');
+    if (eq == std::string::npos) {
+        why = "'" + setting + "' is not NAME=VALUE";
+        return false;
+    }
+    return ApplyParamSetting(setting.substr(0, eq), setting.substr(eq + 1), values, why);
 }
