@@ -24,6 +24,14 @@ if ! unshare -n true 2>/dev/null; then
     exit 77
 fi
 
+# The programs the namespace is set up with (scripts/install-deps brings them: iproute2, procps).
+for program in ip sysctl setpriv timeout; do
+    if ! command -v "$program" >/dev/null; then
+        echo "skipped: $program is not installed (scripts/install-deps installs it)"
+        exit 77
+    fi
+done
+
 # The report: the request's 72 bytes quoted behind its own IPv4 and ICMP headers.
 unreachable='{"address":"10.77.0.2","text":"Device Not Found!","found":false,"reply":"unreachable","bytes_received":100,"error":"","exit_code":1}'
 timed_out='{"address":"10.77.0.2","text":"Device Not Found!","found":false,"reply":"timeout","bytes_received":0,"error":"","exit_code":1}'
