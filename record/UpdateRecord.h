@@ -37,6 +37,7 @@ struct TUpdateRecord {
     std::string ProjectFolder; // the folder holding the image, as given
     bool FirmwareWrite = false, FirmwareRead = false, ProjectWrite = false, ProjectRead = false;
     std::string InitLine, FirmwareLine, ProjectLine; // the three lines' final texts
+    std::string PortReason; // why the port did not open; empty when it did (and then left out)
     std::vector<TRecordTransfer> Transfers;
     int ExitCode = 0;
     std::string Label;

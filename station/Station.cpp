@@ -2,6 +2,7 @@
 
 #include "station/PortOutcome.h"
 #include "station/PortWatch.h"
+#include "updater/UpdateExitCode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +61,9 @@ int TStation::End() {
     }
     std::lock_guard<std::mutex> lock(Lock);
     Output.Tick(std::chrono::steady_clock::now());
-    const int code = StationExitCode(Done);
+    // A watch ended by a close signal ends with its code, though no update was running.
+    const int signal = Interrupted.load();
+    const int code = WorseExitCode(StationExitCode(Done), signal != 0 ? ExitSignalBase + signal : 0);
     Output.Summary(Done, SummaryText(Done), code);
     return code;
 }

@@ -1,6 +1,7 @@
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
 
+#include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
 #include "record/RecordPlace.h"
@@ -13,6 +14,7 @@
 #include "station/StationTable.h"
 #include "updater/CloseSignals.h"
 #include "updater/SequenceRecord.h"
+#include "updater/Tarm_SER.h"
 #include "updater/UpdateExitCode.h"
 
 #include <cmath>
@@ -31,8 +33,8 @@ constexpr int StationTurnMs = 50;
 std::string Help() {
     return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
                        "SECONDS]\n"
-                       "                       [--dev DIR] [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ "
-                       "[PORT...]\n"
+                       "                       [--label TEXT] [--records FILE | --no-record] [--dev DIR]\n"
+                       "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
                        "\n"
                        "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
                        "once, in one\n"
@@ -56,7 +58,8 @@ std::string Help() {
            "                  port (its lines, transfers and exit code), then the summary\n"
            "  --give-up SECONDS\n"
            "                  give a transfer up when no block was written or read for this long\n"
-           "                  (default 60; 0 waits without end)\n"
+           "                  (default 60; 0 waits without end). Below the acknowledge wait (11 s) a\n"
+           "                  single lost acknowledge ends the transfer instead of being sent again\n"
            "  --label TEXT    kept in every port's record line (a batch or an order, say)\n"
            "  --records FILE  append each port's record line to FILE (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl); --no-record: write none\n"
@@ -88,11 +91,16 @@ bool SplitOptionWords(const std::string& text, std::vector<std::string>& words) 
     return words.size() == 4;
 }
 
-void AddUnique(std::vector<std::string>& ports, const std::string& port) {
-    for (const auto& p : ports)
-        if (p == port)
-            return;
-    ports.push_back(port);
+// A command line refused after its options were read: said on standard error (after prefix), and
+// with json as a document with error and exit_code.
+int Refused(bool json, const std::string& prefix, const std::string& why, int code) {
+    std::fprintf(stderr, "%s%s\n", prefix.c_str(), why.c_str());
+    if (json) {
+        TJsonWriter doc;
+        doc.BeginObject().Member("error", why).Member("exit_code", code).EndObject();
+        std::fputs(doc.Text().c_str(), stdout);
+    }
+    return code;
 }
 
 } // namespace
@@ -121,12 +129,16 @@ int RunStation(const std::vector<std::string>& args) {
         parsed.Refuse("--options takes four words joined by commas, such as FW,FR,PW,NO");
     if (parsed.Has("--records") && parsed.Has("--no-record"))
         parsed.Refuse("--records and --no-record exclude each other");
+    for (const char* once : {"--options", "--give-up", "--label", "--records", "--dev", "--user-ports"})
+        if (parsed.Count(once) > 1)
+            parsed.Refuse(std::string(once) + " is given more than once");
     parsed.NeedPositional(2, "FIRMWARE-FILE and PROJECT-FOLDER/ are needed");
     const bool all = parsed.Has("--all"), watch = parsed.Has("--watch");
     if (parsed.Error.empty() && parsed.Positional.size() == 2 && !all && !watch)
         parsed.Refuse("no PORT given (nor --all or --watch)");
+    const bool json = parsed.Has("--json");
     if (!parsed.Error.empty())
-        return UsageError("station", parsed.Error, Help());
+        return UsageError("station", parsed.Error, Help(), json);
 
     const auto givenDevDir = parsed.Value("--dev");
     const std::string devDir = givenDevDir ? WithoutTrailingSeparators(*givenDevDir) : DefaultPortFolder;
@@ -143,15 +155,27 @@ int RunStation(const std::vector<std::string>& args) {
     TStationJob job;
     job.Request = ParseUpdaterRequest(
         {std::string(), words[0], words[1], words[2], words[3], parsed.Positional[0], parsed.Positional[1]});
-    if (!job.Request.FirmwareWrite && !job.Request.ProjectWrite) {
-        std::fputs("Error!!! No update must do into device.\n", stderr);
-        return ExitNothingToDo;
-    }
+    if (!job.Request.FirmwareWrite && !job.Request.ProjectWrite)
+        return Refused(json, "", "Error!!! No update must do into device.", ExitNothingToDo);
+    TBootLinkTimings link;
+    if (giveUpSeconds > 0 && giveUpSeconds * 1000.0 < link.AckIdlePolls * link.PollMs)
+        std::fprintf(stderr,
+                     "ze50321 station: warning: --give-up %g is below the acknowledge wait (%d s): one lost "
+                     "acknowledge ends the transfer\n",
+                     giveUpSeconds, link.AckIdlePolls * link.PollMs / 1000);
+    std::unique_ptr<TStationOutput> output;
+    if (json)
+        output = std::make_unique<TStationJson>(stdout);
+    else if (EnableTerminalSequences(stdout))
+        output = std::make_unique<TStationTable>(stdout);
+    else
+        output = std::make_unique<TStationLines>(stdout);
     job.DescribeAdapter = [](const std::string& path) { return DescribePortAdapter(path); };
     if (!parsed.Has("--no-record")) {
         const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
         const std::string label = parsed.Value("--label").value_or("");
-        job.OnPortFinished = [file, label](const TUpdateSequence& sequence, const TPortResult& result) {
+        job.OnPortFinished = [file, label, out = output.get()](const TUpdateSequence& sequence,
+                                                              const TPortResult& result) {
             TRecordContext context;
             context.Program = "ze50321 station";
             context.Label = label;
@@ -159,10 +183,11 @@ int RunStation(const std::vector<std::string>& args) {
             context.End = result.Ended;
             context.ExitCode = result.Row.ExitCode;
             context.Adapter = result.Adapter;
+            context.PortReason = result.PortReason;
             std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
             if (file.empty() || !RecordSequence(sequence, context, file, why))
-                std::fprintf(stderr, "ze50321 station: warning: the record of %s was not written: %s\n",
-                             result.Row.Port.c_str(), why.c_str());
+                out->Warning("ze50321 station: warning: the record of " + result.Row.Port +
+                             " was not written: " + why);
         };
     }
     job.Timings.InitEndsOnFailedOpen = true;
@@ -172,26 +197,19 @@ int RunStation(const std::vector<std::string>& args) {
     job.Timings.TurnMs = StationTurnMs;
     job.Timings.GiveUpMs = static_cast<int>(std::lround(giveUpSeconds * 1000.0));
 
-    std::vector<std::string> ports;
-    for (std::size_t i = 2; i < parsed.Positional.size(); ++i)
-        AddUnique(ports, parsed.Positional[i]);
+    std::vector<std::string> named(parsed.Positional.begin() + 2, parsed.Positional.end());
     if (all)
         for (const auto& port : listPorts())
-            AddUnique(ports, port);
-    if (ports.empty() && !watch) {
-        std::fprintf(stderr, "ze50321 station: no serial ports found in %s nor in %s\n", devDir.c_str(),
-                     userDir.c_str());
-        return ExitDeviceNotFound;
-    }
+            named.push_back(port);
+    std::vector<std::pair<std::string, std::string>> same;
+    const std::vector<std::string> ports = DistinctDevices(named, &same);
+    for (const auto& [path, kept] : same)
+        std::fprintf(stderr, "ze50321 station: %s is the same device as %s: updated once, as %s\n",
+                     path.c_str(), kept.c_str(), kept.c_str());
+    if (ports.empty() && !watch)
+        return Refused(json, "ze50321 station: ", "no serial ports found in " + devDir + " nor in " + userDir, ExitDeviceNotFound);
 
     TCloseSignals closeSignals;
-    std::unique_ptr<TStationOutput> output;
-    if (parsed.Has("--json"))
-        output = std::make_unique<TStationJson>(stdout);
-    else if (EnableTerminalSequences(stdout))
-        output = std::make_unique<TStationTable>(stdout);
-    else
-        output = std::make_unique<TStationLines>(stdout);
     TWatchSettings settings;
     settings.ListPorts = listPorts;
     TStation station(job, *output, TCloseSignals::Asked(), settings);

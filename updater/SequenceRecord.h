@@ -15,6 +15,7 @@ struct TRecordContext {
     std::chrono::system_clock::time_point End;
     int ExitCode = 0;
     TPortAdapter Adapter;
+    std::string PortReason; // why the port did not open, in the port doctor's words; may be empty
 };
 
 // The exit code `ze50321 update` gives a finished sequence, signals aside: 0 every requested line
