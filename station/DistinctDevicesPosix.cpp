@@ -24,12 +24,13 @@ std::string DeviceNumber(const std::string& path) {
 }
 
 std::string DeviceIdentity(const std::string& path) {
-    struct stat node {}, name {};
+    struct stat node {
+    }, name{};
     if (::stat(path.c_str(), &node) != 0 || ::lstat(path.c_str(), &name) != 0)
         return std::string();
     std::string identity = DeviceNumber(path) + " " + ChangeTime(node);
     if (S_ISLNK(name.st_mode))
-        identity += " link " + std::to_string(static_cast<unsigned long long>(name.st_ino)) + " " +
-                    ChangeTime(name);
+        identity +=
+            " link " + std::to_string(static_cast<unsigned long long>(name.st_ino)) + " " + ChangeTime(name);
     return identity;
 }

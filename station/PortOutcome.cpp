@@ -103,9 +103,11 @@ void TStationTally::Add(const TPortRow& row) {
         ++OkCount;
         return;
     }
-    const auto place = std::upper_bound(
-        Failed.begin(), Failed.end(), row.Name,
-        [](const std::string& name, const std::pair<std::string, std::string>& f) { return PortOrderLess(name, f.first); });
+    const auto place =
+        std::upper_bound(Failed.begin(), Failed.end(), row.Name,
+                         [](const std::string& name, const std::pair<std::string, std::string>& f) {
+                             return PortOrderLess(name, f.first);
+                         });
     Failed.insert(place, {row.Name, row.Reason});
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 // What failed on a port whose update did not end "OK", in a few words after the line's name:
-// "INIT Device Not Found: held by ze50321 (pid 4711)", "FIRMWARE not acknowledged" (a write given up), "FIRMWARE not answered"
-// (a read given up), "PROJECT Error After Read", "FIRMWARE Read error (Error: 5)", "FIRMWARE
-// interrupted"; empty when every requested line ended "OK". runningLine is the line that ran last.
+// "INIT Device Not Found: held by ze50321 (pid 4711)", "FIRMWARE not acknowledged" (a write given up),
+// "FIRMWARE not answered" (a read given up), "PROJECT Error After Read", "FIRMWARE Read error (Error: 5)",
+// "FIRMWARE interrupted"; empty when every requested line ended "OK". runningLine is the line that ran last.
 std::string FailureReason(const TPortResult& result, const std::string& runningLine);
 
 // Of two exit codes the worse: a close signal (128 and up) before a firmware phase that failed (2),

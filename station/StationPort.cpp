@@ -1,7 +1,7 @@
 #include "station/StationPort.h"
 
-#include "station/AdapterColumn.h"
 #include "serial/PortDiagnosis.h"
+#include "station/AdapterColumn.h"
 #include "station/PortOutcome.h"
 #include "updater/UpdateExitCode.h"
 
@@ -67,9 +67,9 @@ void TStationPort::Run(const TStationJob& job, const TPortRow& row, const TPortD
         Outcome.Ended = std::chrono::system_clock::now();
         Outcome.LineBytes = lineBytes;
         if (Outcome.End == TSequenceEnd::DeviceNotFound)
-            Outcome.PortReason = PortReason(sequence.OpenErrorCode() != 0
-                                                ? DiagnoseFailedOpen(Path, sequence.OpenErrorCode())
-                                                : DiagnosePort(Path));
+            Outcome.PortReason =
+                PortReason(sequence.OpenErrorCode() != 0 ? DiagnoseFailedOpen(Path, sequence.OpenErrorCode())
+                                                         : DiagnosePort(Path));
         TPortRow& r = Outcome.Row;
         r.Reason = r.ExitCode == ExitUpdated ? std::string() : FailureReason(Outcome, r.Line);
         r.Result = r.ExitCode == ExitUpdated ? ResultOk : ResultError;

@@ -18,8 +18,8 @@ std::string Fixed(double value, const char* format) {
 
 // Characters a terminal shows of UTF-8 text: every byte but the continuation bytes.
 std::size_t Shown(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool right) {
@@ -39,7 +39,9 @@ std::array<std::string, 7> Cells(const TPortRow& r, std::chrono::steady_clock::t
             std::to_string(r.Percent),
             Fixed(r.BytesPerSecond, "%.0f"),
             Fixed(elapsed, "%.1f s"),
-            running ? state : r.Reason.empty() ? r.Result : r.Result + ": " + r.Reason};
+            running            ? state
+            : r.Reason.empty() ? r.Result
+                               : r.Result + ": " + r.Reason};
 }
 
 const std::array<std::string, 7> Header = {"PORT", "ADAPTER", "LINE", "%", "BYTES/S", "ELAPSED", "RESULT"};
@@ -164,7 +166,8 @@ void TStationTable::Draw(const std::vector<std::string>& live, std::chrono::stea
         const std::string row = Format(running[i]);
         const std::size_t rest = running.size() - i;
         const std::string more = "... and " + std::to_string(rest) + " more running";
-        const std::size_t needed = TerminalLines(row, size.Columns) + (rest > 1 ? TerminalLines(more, size.Columns) : 0);
+        const std::size_t needed =
+            TerminalLines(row, size.Columns) + (rest > 1 ? TerminalLines(more, size.Columns) : 0);
         if (height + needed > room) {
             lines.push_back(more);
             height += TerminalLines(more, size.Columns);

@@ -47,13 +47,13 @@ private:
 
     std::FILE* Out;
     TSize Size;
-    std::vector<TPortRow> Rows;       // the running ports, in the order taken
-    std::vector<TCells> Ended;        // rows ended since the last drawing, to be printed once
-    TStationTally Tally;              // all that is kept of the ports that ended
+    std::vector<TPortRow> Rows; // the running ports, in the order taken
+    std::vector<TCells> Ended;  // rows ended since the last drawing, to be printed once
+    TStationTally Tally;        // all that is kept of the ports that ended
     std::array<std::size_t, Columns> Widths{};
     bool HeaderPrinted = false;
-    std::mutex WarningLock;           // Pending: warnings come from the ports' threads
-    std::vector<std::string> Pending; // warnings not drawn yet
+    std::mutex WarningLock;            // Pending: warnings come from the ports' threads
+    std::vector<std::string> Pending;  // warnings not drawn yet
     std::vector<std::string> Warnings; // the latest warnings, in the live area
     bool Dirty = true;
     std::size_t Drawn = 0; // terminal lines of the live area drawn last time, to go back over

@@ -139,9 +139,10 @@ TEST(PortOutcome, ReasonsAndTheWorstExitCode) {
     for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyUSB1", "ttyUSB02"})
         ended.push_back(Row(name, "INIT", "Device Not Found", 0, "Error", "INIT Device Not Found", 1));
     ended.push_back(Row("ttyUSB3", "PROJECT", "OK", 100, "OK", "", 0));
-    EXPECT_EQ(SummaryText(ended), "1 OK, 5 Error: ttyACM0 INIT Device Not Found; ttyUSB1 INIT Device Not Found; "
-                                  "ttyUSB02 INIT Device Not Found; ttyUSB2 INIT Device Not Found; ttyUSB10 "
-                                  "INIT Device Not Found");
+    EXPECT_EQ(SummaryText(ended),
+              "1 OK, 5 Error: ttyACM0 INIT Device Not Found; ttyUSB1 INIT Device Not Found; "
+              "ttyUSB02 INIT Device Not Found; ttyUSB2 INIT Device Not Found; ttyUSB10 "
+              "INIT Device Not Found");
 }
 
 TEST(StationOutput, TableLinesAndJsonOfEightPortsWithOneFailing) {
@@ -220,20 +221,21 @@ TEST(StationTable, EndedRowsLeaveTheLiveAreaWhichFitsTheTerminalAndKeepsTheWarni
                                    "... and 2 more running\x1b[K\n"
                                    "3 running, 0 OK\x1b[K\n\x1b[J");
 
-    post(TStationEventKind::Finished,
-         Row("ttyUSB1", "INIT", "Device Not Found", 0, "Error", "INIT Device Not Found: held by ze50321 (pid 4711)", 1));
+    post(TStationEventKind::Finished, Row("ttyUSB1", "INIT", "Device Not Found", 0, "Error",
+                                          "INIT Device Not Found: held by ze50321 (pid 4711)", 1));
     table.Warning("ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk full");
     table.Tick(now);
     // The ended row printed once above; the summary and the warning wrap, two lines each: no room
     // for a running row.
-    EXPECT_EQ(out.Take(), "\r\x1b[3A"
-                          "ttyUSB1  -        INIT  0     1012   12.3 s  Error: INIT Device Not Found: held by "
-                          "ze50321 (pid 4711)\x1b[K\n"
-                          "... and 2 more running\x1b[K\n"
-                          "2 running, 0 OK, 1 Error: ttyUSB1 INIT Device Not Found: held by ze50321 (pid "
-                          "4711)\x1b[K\n"
-                          "ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk "
-                          "full\x1b[K\n\x1b[J");
+    EXPECT_EQ(out.Take(),
+              "\r\x1b[3A"
+              "ttyUSB1  -        INIT  0     1012   12.3 s  Error: INIT Device Not Found: held by "
+              "ze50321 (pid 4711)\x1b[K\n"
+              "... and 2 more running\x1b[K\n"
+              "2 running, 0 OK, 1 Error: ttyUSB1 INIT Device Not Found: held by ze50321 (pid "
+              "4711)\x1b[K\n"
+              "ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk "
+              "full\x1b[K\n\x1b[J");
 
     post(TStationEventKind::Finished, Row("ttyUSB0", "PROJECT", "OK", 100, "OK", "", 0));
     post(TStationEventKind::Finished, Row("ttyUSB2", "PROJECT", "OK", 100, "OK", "", 0));

@@ -175,7 +175,7 @@ int RunStation(const std::vector<std::string>& args) {
         const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
         const std::string label = parsed.Value("--label").value_or("");
         job.OnPortFinished = [file, label, out = output.get()](const TUpdateSequence& sequence,
-                                                              const TPortResult& result) {
+                                                               const TPortResult& result) {
             TRecordContext context;
             context.Program = "ze50321 station";
             context.Label = label;
@@ -207,7 +207,8 @@ int RunStation(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ze50321 station: %s is the same device as %s: updated once, as %s\n",
                      path.c_str(), kept.c_str(), kept.c_str());
     if (ports.empty() && !watch)
-        return Refused(json, "ze50321 station: ", "no serial ports found in " + devDir + " nor in " + userDir, ExitDeviceNotFound);
+        return Refused(json, "ze50321 station: ", "no serial ports found in " + devDir + " nor in " + userDir,
+                       ExitDeviceNotFound);
 
     TCloseSignals closeSignals;
     TWatchSettings settings;
