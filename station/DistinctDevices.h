@@ -10,9 +10,9 @@
 std::string DeviceNumber(const std::string& path);
 
 // The device behind a name as it stands now: the device number, and what tells a device made anew
-// from the one before it under the same number (the node's and a link's own change time: udev
-// makes the node again for an adapter plugged in again, a simulator its link); empty where nothing
-// can be told (the platform's file).
+// from the one before it under the same number (the node's inode, a link's own inode and change
+// time: udev makes the node again for an adapter plugged in again, a simulator its link); empty
+// where nothing can be told (the platform's file).
 std::string DeviceIdentity(const std::string& path);
 
 // The paths that lead to distinct devices: of several paths to one device (/dev/ttyUSB0 and its link

@@ -28,7 +28,12 @@ std::string DeviceIdentity(const std::string& path) {
     }, name{};
     if (::stat(path.c_str(), &node) != 0 || ::lstat(path.c_str(), &name) != 0)
         return std::string();
-    std::string identity = DeviceNumber(path) + " " + ChangeTime(node);
+    // A node made anew (udev, for an adapter plugged in again) has another inode; its change time
+    // would also move with a change of its permissions, which makes no new device.
+    std::string identity =
+        DeviceNumber(path) + " node " + std::to_string(static_cast<unsigned long long>(node.st_ino));
+    // A pseudo-terminal's number comes back for another program: only a link made anew (by the
+    // simulator started again) tells the next one.
     if (S_ISLNK(name.st_mode))
         identity +=
             " link " + std::to_string(static_cast<unsigned long long>(name.st_ino)) + " " + ChangeTime(name);
