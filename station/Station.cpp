@@ -22,7 +22,9 @@ void TStation::Post(const TStationEvent& event) {
     Output.Event(event);
     // A port that ended wakes the station to join it; other events wait for the next turn.
     if (event.Kind == TStationEventKind::Finished) {
-        Done.push_back(event.Row);
+        Tally.Add(event.Row);
+        if (KeepRows)
+            Done.push_back(event.Row);
         Changed = true;
         Wake.notify_all();
     }
@@ -63,8 +65,8 @@ int TStation::End() {
     Output.Tick(std::chrono::steady_clock::now());
     // A watch ended by a close signal ends with its code, though no update was running.
     const int signal = Interrupted.load();
-    const int code = WorseExitCode(StationExitCode(Done), signal != 0 ? ExitSignalBase + signal : 0);
-    Output.Summary(Done, SummaryText(Done), code);
+    const int code = WorseExitCode(Tally.ExitCode(), signal != 0 ? ExitSignalBase + signal : 0);
+    Output.Summary(Done, Tally.Text(), code);
     return code;
 }
 
@@ -78,6 +80,7 @@ int TStation::Watch(const std::vector<std::string>& ports) {
     const std::vector<std::string> present =
         Settings.ListPorts ? Settings.ListPorts() : std::vector<std::string>();
     TPortWatch watch(present, ports);
+    KeepRows = false; // a bench day of converters: only the summary's counts and failures are kept
     for (const std::string& port : ports)
         Start(port);
     auto nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.PollMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/PortOutcome.h"
 #include "station/StationOutput.h"
 #include "station/StationPort.h"
 
@@ -41,7 +42,8 @@ public:
     // Ends a watch once the running updates have ended (they are not given up); any thread.
     void Stop();
 
-    // The ports that have ended so far, in the order they ended (and their outcomes).
+    // The ports that have ended so far, in the order they ended (and their outcomes); none for Watch,
+    // which keeps only what the summary line needs.
     std::vector<TPortRow> Finished() const;
 
 private:
@@ -59,7 +61,9 @@ private:
     std::list<std::unique_ptr<TStationPort>> Running;
     mutable std::mutex Lock; // Output, Done, Changed
     std::condition_variable Wake;
-    std::vector<TPortRow> Done;
+    std::vector<TPortRow> Done; // by Run only
+    bool KeepRows = true;
+    TStationTally Tally;
     bool Changed = false;
     std::atomic<bool> StopAsked{false};
 };

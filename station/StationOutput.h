@@ -40,6 +40,7 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
     }
-    // Once at the end: every finished port in the order taken, the summary line and the exit code.
+    // Once at the end: the finished ports in the order they ended (none after a watch), the summary
+    // line and the exit code.
     virtual void Summary(const std::vector<TPortRow>& finished, const std::string& text, int exitCode) = 0;
 };
