@@ -34,9 +34,12 @@ std::vector<std::string> DistinctDevices(const std::vector<std::string>& paths,
         }
     }
     if (same)
-        for (const auto& [path, device] : left)
-            if (kept[slot[device]] != path &&
+        for (const auto& entry : left) {
+            const std::string& path = entry.first;
+            const std::string& keptPath = kept[slot[entry.second]];
+            if (keptPath != path &&
                 std::none_of(same->begin(), same->end(), [&](const auto& s) { return s.first == path; }))
-                same->emplace_back(path, kept[slot[device]]);
+                same->emplace_back(path, keptPath);
+        }
     return kept;
 }
