@@ -1,186 +1,123 @@
 #include "common/JsonWriter.h"
 
-#include <cmath>
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
-namespace {
+using TJson = nlohmann::ordered_json;
 
-constexpr const char* Replacement = "\xEF\xBF\xBD"; // U+FFFD
+struct TJsonWriter::TDocument {
+    TJson Root;
+    bool Started = false;
+    std::vector<TJson*> Open; // the open objects and arrays, innermost last
+    std::optional<std::string> Name;
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t Utf8Length(const std::string& s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (c == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        if (c == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else
-        return 0;
-    if (i + n > s.size() || b(i + 1) < low || b(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
-            return 0;
-    return n;
-}
-
-} // namespace
-
-std::string JsonQuoted(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t n = Utf8Length(text, i);
-            out += n ? text.substr(i, n) : Replacement;
-            i += n ? n : 1;
-            continue;
+    // value placed where the document stands: the root, the named member, the array's next item.
+    TJson& Place(TJson value) {
+        if (Open.empty()) {
+            if (Started)
+                throw std::logic_error("JSON: a second document");
+            Started = true;
+            Root = std::move(value);
+            return Root;
         }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
+        TJson& level = *Open.back();
+        if (level.is_array()) {
+            level.push_back(std::move(value));
+            return level.back();
         }
-        ++i;
-    }
-    return out + "\"";
-}
-
-void TJsonWriter::BeforeValue() {
-    if (Open.empty()) {
-        if (!Out.empty())
-            throw std::logic_error("JSON: a second document");
-        return;
-    }
-    TLevel& level = Open.back();
-    if (level.Object) {
-        if (!AfterKey)
+        if (!Name)
             throw std::logic_error("JSON: a member without a name");
-        AfterKey = false;
-        return;
+        std::string name = std::move(*Name);
+        Name.reset();
+        return level.emplace(std::move(name), std::move(value)).first.value();
     }
-    if (!level.Empty)
-        Out += ",";
-    level.Empty = false;
-}
+    void End(bool object) {
+        if (Open.empty() || Open.back()->is_object() != object || Name)
+            throw std::logic_error(object ? "JSON: no object to end" : "JSON: no array to end");
+        Open.pop_back();
+    }
+};
+
+TJsonWriter::TJsonWriter() : Document(std::make_unique<TDocument>()) {}
+TJsonWriter::~TJsonWriter() = default;
+TJsonWriter::TJsonWriter(TJsonWriter&&) noexcept = default;
+TJsonWriter& TJsonWriter::operator=(TJsonWriter&&) noexcept = default;
 
 TJsonWriter& TJsonWriter::Key(const std::string& name) {
-    if (Open.empty() || !Open.back().Object || AfterKey)
+    if (Document->Open.empty() || !Document->Open.back()->is_object() || Document->Name)
         throw std::logic_error("JSON: a name outside an object");
-    if (!Open.back().Empty)
-        Out += ",";
-    Open.back().Empty = false;
-    Out += JsonQuoted(name) + ":";
-    AfterKey = true;
+    if (Document->Open.back()->contains(name))
+        throw std::logic_error("JSON: the name " + name + " given twice");
+    Document->Name = name;
     return *this;
 }
 
 TJsonWriter& TJsonWriter::BeginObject() {
-    BeforeValue();
-    Out += "{";
-    Open.push_back({true, true});
+    Document->Open.push_back(&Document->Place(TJson::object()));
     return *this;
 }
 
 TJsonWriter& TJsonWriter::EndObject() {
-    if (Open.empty() || !Open.back().Object || AfterKey)
-        throw std::logic_error("JSON: no object to end");
-    Open.pop_back();
-    Out += "}";
+    Document->End(true);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::BeginArray() {
-    BeforeValue();
-    Out += "[";
-    Open.push_back({false, true});
+    Document->Open.push_back(&Document->Place(TJson::array()));
     return *this;
 }
 
 TJsonWriter& TJsonWriter::EndArray() {
-    if (Open.empty() || Open.back().Object)
-        throw std::logic_error("JSON: no array to end");
-    Open.pop_back();
-    Out += "]";
+    Document->End(false);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::String(const std::string& text) {
-    BeforeValue();
-    Out += JsonQuoted(text);
+    Document->Place(text);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Integer(std::int64_t value) {
-    BeforeValue();
-    Out += std::to_string(value);
+    Document->Place(value);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Unsigned(std::uint64_t value) {
+    Document->Place(value);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Number(double value) {
-    BeforeValue();
-    if (!std::isfinite(value)) {
-        Out += "null";
-        return *this;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    Out += text;
+    Document->Place(value);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Bool(bool value) {
-    BeforeValue();
-    Out += value ? "true" : "false";
+    Document->Place(value);
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Null() {
-    BeforeValue();
-    Out += "null";
+    Document->Place(nullptr);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Json(const TJson& value) {
+    Document->Place(value);
     return *this;
 }
 
 std::string TJsonWriter::Text() const {
-    return Open.empty() && !Out.empty() ? Out + "\n" : Out;
+    if (!Document->Started)
+        return std::string();
+    const std::string text = Document->Root.dump(-1, ' ', false, TJson::error_handler_t::replace);
+    return Document->Open.empty() ? text + "\n" : text;
+}
+
+std::string JsonQuoted(const std::string& text) {
+    return TJson(text).dump(-1, ' ', false, TJson::error_handler_t::replace);
 }

@@ -1,14 +1,23 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include <nlohmann/json_fwd.hpp>
 
-// Writes one JSON document, value by value, with commas and escaping taken care of. Texts are taken
-// as UTF-8; a byte that is not part of valid UTF-8 becomes U+FFFD, so the document is always valid.
-// Numbers that JSON cannot hold (infinity, NaN) are written as null.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Builds one JSON document, value by value, in the order given; nlohmann-json holds it and writes
+// it. Texts are taken as UTF-8; a byte that is not part of valid UTF-8 is written as U+FFFD, so the
+// document is always valid. Numbers that JSON cannot hold (infinity, NaN) are written as null. A
+// call out of place (a member without a name, a name given twice, a second document) throws
+// std::logic_error.
 class TJsonWriter {
 public:
+    TJsonWriter();
+    ~TJsonWriter();
+    TJsonWriter(TJsonWriter&&) noexcept;
+    TJsonWriter& operator=(TJsonWriter&&) noexcept;
+
     TJsonWriter& BeginObject();
     TJsonWriter& EndObject();
     TJsonWriter& BeginArray();
@@ -18,9 +27,12 @@ public:
 
     TJsonWriter& String(const std::string& text);
     TJsonWriter& Integer(std::int64_t value);
+    TJsonWriter& Unsigned(std::uint64_t value);
     TJsonWriter& Number(double value);
     TJsonWriter& Bool(bool value);
     TJsonWriter& Null();
+    // A value read elsewhere, as it is.
+    TJsonWriter& Json(const nlohmann::ordered_json& value);
 
     // Key and value in one.
     template <typename T> TJsonWriter& Member(const std::string& name, const T& value) {
@@ -28,7 +40,8 @@ public:
         return Value(value);
     }
 
-    // The document so far, followed by a line break once complete.
+    // The document so far (the open objects and arrays shown closed), followed by a line break once
+    // complete.
     std::string Text() const;
 
 private:
@@ -39,19 +52,12 @@ private:
     TJsonWriter& Value(int v) { return Integer(v); }
     TJsonWriter& Value(long v) { return Integer(v); }
     TJsonWriter& Value(long long v) { return Integer(v); }
-    TJsonWriter& Value(unsigned v) { return Integer(v); }
-    TJsonWriter& Value(unsigned long v) { return Integer(static_cast<std::int64_t>(v)); }
-    TJsonWriter& Value(unsigned long long v) { return Integer(static_cast<std::int64_t>(v)); }
+    TJsonWriter& Value(unsigned v) { return Unsigned(v); }
+    TJsonWriter& Value(unsigned long v) { return Unsigned(v); }
+    TJsonWriter& Value(unsigned long long v) { return Unsigned(v); }
 
-    void BeforeValue();
-
-    std::string Out;
-    struct TLevel {
-        bool Object;
-        bool Empty;
-    };
-    std::vector<TLevel> Open;
-    bool AfterKey = false;
+    struct TDocument;
+    std::unique_ptr<TDocument> Document;
 };
 
 // text as a JSON string literal, quotes included.

@@ -1,6 +1,8 @@
 #include "record/RecordFile.h"
 
-#include "common/JsonReader.h"
+#include "record/RecordLine.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <system_error>
@@ -23,6 +25,11 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
     bool missing = false;
     if (!ReadWholeFile(path, bytes, why, &missing))
         return missing;
+    RecordLinesOf(bytes, path, out);
+    return true;
+}
+
+void RecordLinesOf(const std::string& bytes, const std::string& path, TRecordLines& out) {
     std::size_t number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         ++number;
@@ -34,9 +41,8 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
             line.pop_back();
         if (line.empty())
             continue;
-        TJsonValue value;
-        std::string error;
-        if (!ParseJson(line, value, error) || value.Kind != TJsonValue::TKind::Object) {
+        nlohmann::ordered_json record;
+        if (!ParseRecordLine(line, record)) {
             out.Warnings.push_back(path + ": line " + std::to_string(number) +
                                    (whole ? " is not a record" : " is cut short (the last one, not ended)") +
                                    ", skipped");
@@ -44,5 +50,4 @@ bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& wh
         }
         out.Lines.push_back(std::move(line));
     }
-    return true;
 }

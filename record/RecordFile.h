@@ -9,14 +9,16 @@
 // with why (the operation, the path and the system's reason) when it cannot be written.
 bool AppendRecordLine(const std::string& path, const std::string& line, std::string& why);
 
-// The lines of the record file; a line cut short or not readable as a record is left out with a
-// warning naming its line number. A file that does not exist holds no lines; one that cannot be
-// read sets why and answers false.
+// The lines of the record file; a line cut short or not readable as a record (see RecordLine.h) is
+// left out with a warning naming its line number. A file that does not exist holds no lines; one
+// that cannot be read sets why and answers false.
 struct TRecordLines {
     std::vector<std::string> Lines;
     std::vector<std::string> Warnings;
 };
 bool ReadRecordLines(const std::string& path, TRecordLines& out, std::string& why);
+// The same of the bytes of the file at path, read before.
+void RecordLinesOf(const std::string& bytes, const std::string& path, TRecordLines& out);
 
 // The whole contents of a file (UTF-8 path); false with why when it cannot be read, and missing set
 // (where given) when it does not exist.

@@ -7,7 +7,6 @@
 #include "params/ImageBuilder.h"
 #include "params/ImageDecoder.h"
 #include "params/ShownParameters.h"
-#include "record/RecordFile.h"
 #include "record/Sha256.h"
 
 #include <cstdint>
@@ -49,6 +48,11 @@ void WriteAdapter(TJsonWriter& json, const TPortAdapter& a) {
     json.Member("product", a.Product).Member("maker", a.Maker).EndObject();
 }
 
+void WriteChanged(TJsonWriter& json, const TTakenFile& file) {
+    if (file.Changed)
+        json.Member("changed_during_transfer", true);
+}
+
 void WriteFirmware(TJsonWriter& json, const TUpdateRecord& r) {
     json.Key("firmware");
     if (!r.FirmwareWrite) {
@@ -56,17 +60,18 @@ void WriteFirmware(TJsonWriter& json, const TUpdateRecord& r) {
         return;
     }
     json.BeginObject().Member("name", BaseName(r.FirmwareFile)).Member("path", Absolute(r.FirmwareFile));
-    std::string bytes, why;
-    if (ReadWholeFile(r.FirmwareFile, bytes, why)) {
-        json.Member("size", static_cast<std::uint64_t>(bytes.size()));
+    const TTakenFile& taken = r.Firmware;
+    if (taken.Taken) {
+        json.Member("size", static_cast<std::uint64_t>(taken.Bytes.size()));
         try {
-            json.Member("sha256", Sha256Hex(bytes));
+            json.Member("sha256", Sha256Hex(taken.Bytes));
         } catch (const std::exception& e) {
             json.Key("sha256").Null().Member("error", e.what());
         }
     } else {
-        json.Key("size").Null().Key("sha256").Null().Member("error", why);
+        json.Key("size").Null().Key("sha256").Null().Member("error", taken.Why);
     }
+    WriteChanged(json, taken);
     json.EndObject();
 }
 
@@ -77,11 +82,14 @@ void WriteImage(TJsonWriter& json, const TUpdateRecord& r) {
         return;
     }
     json.BeginObject().Member("path", Absolute(r.ProjectFolder + ImageFileName));
-    std::string bytes, why;
-    if (!ReadWholeFile(r.ProjectFolder + ImageFileName, bytes, why)) {
-        json.Key("hex").Null().Key("parameters").Null().Member("error", why).EndObject();
+    const TTakenFile& taken = r.Image;
+    if (!taken.Taken) {
+        json.Key("hex").Null().Key("parameters").Null().Member("error", taken.Why);
+        WriteChanged(json, taken);
+        json.EndObject();
         return;
     }
+    const std::string& bytes = taken.Bytes;
     json.Member("hex", HexText(bytes.substr(0, FullImageLength)));
     const TImageDecoding decoded =
         DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -94,6 +102,7 @@ void WriteImage(TJsonWriter& json, const TUpdateRecord& r) {
     } else {
         json.Null().Member("error", decoded.Why);
     }
+    WriteChanged(json, taken);
     json.EndObject();
 }
 

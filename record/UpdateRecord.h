@@ -23,6 +23,15 @@ struct TRecordTransfer {
     std::string Error; // what ended it, as the summary says it
 };
 
+// A file's bytes as the update took them: the record hashes and decodes these, never the file as it
+// stands when the line is made.
+struct TTakenFile {
+    bool Taken = false; // Bytes hold the file
+    std::string Bytes;
+    std::string Why;      // why it could not be taken, when not Taken
+    bool Changed = false; // the file no longer held Bytes when its transfer ended
+};
+
 // Everything one line of the record tells about one finished update.
 struct TUpdateRecord {
     std::chrono::system_clock::time_point Start;
@@ -33,8 +42,10 @@ struct TUpdateRecord {
     std::string Version = ProgramVersion;
     std::string Port;
     TPortAdapter Adapter;
-    std::string FirmwareFile;  // as given; its name, size and hash are read when the line is made
+    std::string FirmwareFile;  // as given
     std::string ProjectFolder; // the folder holding the image, as given
+    TTakenFile Firmware;       // the bytes written, when the firmware was asked for
+    TTakenFile Image;          // the image written, when the project was asked for
     bool FirmwareWrite = false, FirmwareRead = false, ProjectWrite = false, ProjectRead = false;
     std::string InitLine, FirmwareLine, ProjectLine; // the three lines' final texts
     std::string PortReason; // why the port did not open; empty when it did (and then left out)
@@ -43,9 +54,10 @@ struct TUpdateRecord {
     std::string Label;
 };
 
-// The record's line for an update, JSON ending in one line break. The firmware file (when it was
-// written) is read for its size and SHA-256, the image (when it was written) for its bytes and
-// parameters; a file that cannot be read is noted in the line ("error") rather than failing it.
+// The record's line for an update, JSON ending in one line break: the firmware taken (when it was
+// asked for) with its size and SHA-256, the image taken with its bytes and parameters; a file that
+// could not be taken is noted in the line ("error") rather than failing it, and one that changed
+// while it was written says so ("changed_during_transfer").
 std::string UpdateRecordLine(const TUpdateRecord& record);
 
 // A moment as UTC ISO 8601 with milliseconds: "2026-12-10T14:39:15.123Z".

@@ -108,6 +108,6 @@ void TPortDisplay::Finish(const TPortResult& result) {
         event.Kind = TStationEventKind::Finished;
         event.Row = State;
     }
-    event.Result = &result;
+    event.Result = result;
     Post(event);
 }

@@ -19,15 +19,25 @@ TStation::~TStation() {
 
 void TStation::Post(const TStationEvent& event) {
     std::lock_guard<std::mutex> lock(Lock);
-    Output.Event(event);
-    // A port that ended wakes the station to join it; other events wait for the next turn.
+    Queue.push_back(event);
+    // A port that ended also ends the turn, so that the station joins it.
     if (event.Kind == TStationEventKind::Finished) {
         Tally.Add(event.Row);
         if (KeepRows)
             Done.push_back(event.Row);
         Changed = true;
-        Wake.notify_all();
     }
+    Wake.notify_all();
+}
+
+void TStation::Deliver() {
+    std::vector<TStationEvent> events;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        events.swap(Queue);
+    }
+    for (const TStationEvent& event : events)
+        Output.Event(event);
 }
 
 void TStation::Start(const std::string& port) {
@@ -49,9 +59,16 @@ std::set<std::string> TStation::Reap() {
 }
 
 void TStation::WaitTurn(int ms) {
-    std::unique_lock<std::mutex> lock(Lock);
-    Wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Changed || StopAsked; });
-    Changed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (bool turnOver = false; !turnOver;) {
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            Wake.wait_until(lock, until, [this] { return Changed || !Queue.empty(); });
+            turnOver = Changed || std::chrono::steady_clock::now() >= until;
+            Changed = false;
+        }
+        Deliver();
+    }
     Output.Tick(std::chrono::steady_clock::now());
 }
 
@@ -61,12 +78,18 @@ int TStation::End() {
         if (!Running.empty())
             WaitTurn(Settings.RedrawMs);
     }
-    std::lock_guard<std::mutex> lock(Lock);
+    Deliver();
     Output.Tick(std::chrono::steady_clock::now());
+    const std::vector<TPortRow> done = Finished();
+    TStationTally tally;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        tally = Tally;
+    }
     // A watch ended by a close signal ends with its code, though no update was running.
     const int signal = Interrupted.load();
-    const int code = WorseExitCode(Tally.ExitCode(), signal != 0 ? ExitSignalBase + signal : 0);
-    Output.Summary(Done, Tally.Text(), code);
+    const int code = WorseExitCode(tally.ExitCode(), signal != 0 ? ExitSignalBase + signal : 0);
+    Output.Summary(done, tally.Text(), code);
     return code;
 }
 
@@ -106,6 +129,7 @@ int TStation::Watch(const std::vector<std::string>& ports) {
 void TStation::Stop() {
     StopAsked = true;
     std::lock_guard<std::mutex> lock(Lock);
+    Changed = true;
     Wake.notify_all();
 }
 

@@ -23,8 +23,9 @@ struct TWatchSettings {
 };
 
 // The commissioning station: one TStationPort per port, all at once, each its own thread, sequence,
-// worker and port; the output sees their events one at a time. The close signals (interrupted) end
-// it: every running update is given up as `ze50321 update` gives it up.
+// worker and port. Their events are queued, and the thread that runs the station hands them to the
+// output one at a time, outside the station's lock. The close signals (interrupted) end it: every
+// running update is given up as `ze50321 update` gives it up.
 class TStation {
 public:
     TStation(TStationJob job, TStationOutput& output, const std::atomic<int>& interrupted,
@@ -48,7 +49,10 @@ public:
 
 private:
     void Start(const std::string& port);
+    // Any thread: queues the event for the output.
     void Post(const TStationEvent& event);
+    // The station's thread: hands the queued events to the output, the lock released.
+    void Deliver();
     // Joins the ports that have ended; the ports still running.
     std::set<std::string> Reap();
     void WaitTurn(int ms);
@@ -59,8 +63,9 @@ private:
     const std::atomic<int>& Interrupted;
     TWatchSettings Settings;
     std::list<std::unique_ptr<TStationPort>> Running;
-    mutable std::mutex Lock; // Output, Done, Changed
+    mutable std::mutex Lock; // Queue, Done, Changed; never held while the output is called
     std::condition_variable Wake;
+    std::vector<TStationEvent> Queue;
     std::vector<TPortRow> Done; // by Run only
     bool KeepRows = true;
     TStationTally Tally;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ struct TStationEvent {
     std::uint32_t Address = 0;
     std::int32_t Retries = 0;
     bool Read = false;
-    // Finished: everything known of the port.
-    const TPortResult* Result = nullptr;
+    // Finished: everything known of the port, the event's own (it outlives the port).
+    std::optional<TPortResult> Result;
 };
 
-// What the station shows. The station calls it from one thread at a time, never two at once.
+// What the station shows. The station calls it from the thread that runs it (Run or Watch), never
+// while it holds its own lock: an output may wait for another thread (a window's) that calls into
+// the station meanwhile.
 class TStationOutput {
 public:
     virtual ~TStationOutput() = default;

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <utility>
 
+TPortUpdateMaker SameUpdate(const TUpdaterRequest& request, std::shared_ptr<const TUpdateSnapshot> files) {
+    return [request, files = std::move(files)](const std::string&) { return TPortUpdate{request, files}; };
+}
+
 TStationPort::TStationPort(const std::string& port, const TStationJob& job, TPortDisplay::TPost post,
                            const std::atomic<int>& interrupted)
     : Path(port), Interrupted(interrupted) {
@@ -21,11 +25,15 @@ TStationPort::TStationPort(const std::string& port, const TStationJob& job, TPor
         Outcome.Adapter = job.DescribeAdapter(Path);
         row.Adapter = AdapterColumn(Outcome.Adapter);
     }
+    TPortUpdate update = job.UpdateFor ? job.UpdateFor(Path) : TPortUpdate();
+    update.Request.PortName = Path;
     TStationEvent taken;
     taken.Kind = TStationEventKind::Taken;
     taken.Row = row;
     post(taken);
-    Thread = std::thread([this, job, row, post = std::move(post)] { Run(job, row, post); });
+    Thread = std::thread([this, job, update = std::move(update), row, post = std::move(post)] {
+        Run(job, update, row, post);
+    });
 }
 
 TStationPort::~TStationPort() {
@@ -33,17 +41,21 @@ TStationPort::~TStationPort() {
         Thread.join();
 }
 
-void TStationPort::Run(const TStationJob& job, const TPortRow& row, const TPortDisplay::TPost& post) {
+void TStationPort::Run(const TStationJob& job, const TPortUpdate& update, const TPortRow& row,
+                       const TPortDisplay::TPost& post) {
     Outcome.Started = std::chrono::system_clock::now();
 
     TUpdateArguments arguments;
-    static_cast<TUpdaterRequest&>(arguments) = job.Request;
-    arguments.PortName = Path;
+    static_cast<TUpdaterRequest&>(arguments) = update.Request;
     arguments.ArgCount = 7;
     TPortDisplay display(row, post, Interrupted, job.Timings.TickMs);
     std::atomic<unsigned long long> lineBytes{0};
     {
         TUpdateSequence sequence(arguments, display, job.Timings);
+        if (update.Files) {
+            sequence.FirmwareSource = update.Files->FirmwareCopy();
+            sequence.ImageSource = update.Files->ImageCopy();
+        }
         display.Attach(&sequence);
         sequence.OnWorkerCreated = [&](Tarm_SER& worker) {
             if (job.SetUpWorker)
@@ -80,7 +92,7 @@ void TStationPort::Run(const TStationJob& job, const TPortRow& row, const TPortD
         }
         r.BytesPerSecond = seconds > 0 ? bytes / seconds : 0;
         if (job.OnPortFinished)
-            job.OnPortFinished(sequence, Outcome);
+            job.OnPortFinished(sequence, Outcome, update);
     } // the worker is stopped and the port closed before the outcome is shown
     display.Finish(Outcome);
     Done.store(true, std::memory_order_release);

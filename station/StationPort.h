@@ -3,23 +3,38 @@
 #include "station/PortDisplay.h"
 #include "station/StationOutput.h"
 #include "updater/UpdateSequence.h"
+#include "updater/UpdateSnapshot.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
-// What every port of a station gets: the update asked for, how it runs, and what happens around it.
+// What one port is given: the update asked for and the files its bytes are taken from.
+struct TPortUpdate {
+    TUpdaterRequest Request; // options, firmware file and project folder; PortName is set to the port
+    // The files taken once for the station; null: the request's files as they stand at each write.
+    std::shared_ptr<const TUpdateSnapshot> Files;
+};
+
+// Makes a port's update when the station takes the port.
+using TPortUpdateMaker = std::function<TPortUpdate(const std::string& port)>;
+
+// The same update for every port.
+TPortUpdateMaker SameUpdate(const TUpdaterRequest& request, std::shared_ptr<const TUpdateSnapshot> files);
+
+// What every port of a station gets: how its update is made, how it runs, and what happens around it.
 struct TStationJob {
-    TUpdaterRequest Request; // options, firmware file and project folder; PortName is each port's
+    TPortUpdateMaker UpdateFor;
     TUpdateTimings Timings;
     // Worker settings of the station's own (tests shorten the reply waits); may be empty.
     std::function<void(Tarm_SER&)> SetUpWorker;
     // The adapter behind a device path, asked when the port is taken; may be empty.
     std::function<TPortAdapter(const std::string& path)> DescribeAdapter;
-    // Called on the port's thread with its finished sequence and outcome, before the station shows
-    // it: the commissioning record's line.
-    std::function<void(const TUpdateSequence&, const TPortResult&)> OnPortFinished;
+    // Called on the port's thread with its finished sequence, its outcome and the update it was
+    // given, before the station shows it: the commissioning record's line.
+    std::function<void(const TUpdateSequence&, const TPortResult&, const TPortUpdate&)> OnPortFinished;
 };
 
 // One port of the station: its own thread runs its own update sequence, with its own worker and
@@ -40,7 +55,8 @@ public:
     const TPortResult& Result() const { return Outcome; }
 
 private:
-    void Run(const TStationJob& job, const TPortRow& row, const TPortDisplay::TPost& post);
+    void Run(const TStationJob& job, const TPortUpdate& update, const TPortRow& row,
+             const TPortDisplay::TPost& post);
 
     std::string Path;
     const std::atomic<int>& Interrupted;

@@ -1,3 +1,4 @@
+#include "tests/support/Bytes.h"
 #include "tests/support/JsonFlat.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -13,7 +14,7 @@ TEST(CmdJson, UpdateAnswersLinesTransfersAndExitCode) {
     TTempDir dir;
     ::mkdir((dir / "bin").c_str(), 0755);
     WriteFileBytes(dir / "fw.sim", std::string(300, '\x5a'));
-    WriteFileBytes(dir / "bin/bank.bin", std::string(29, '\x01'));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample());
     TSimulateProcess simulator(dir);
     const std::string device = simulator.DevicePath();
     ASSERT_FALSE(device.empty());

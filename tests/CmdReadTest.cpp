@@ -1,6 +1,7 @@
 #include "tests/support/Bytes.h"
 #include "tests/support/JsonFlat.h"
 #include "tests/support/Process.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UpdateDevice.h"
 
@@ -60,18 +61,6 @@ void ExpectLeaves(const std::string& document, const std::string& leaves) {
             << document;
     }
 }
-
-// TMPDIR for the programs this test starts: where the tool keeps what it reads until it is saved.
-class TScratchFolder {
-public:
-    explicit TScratchFolder(const TTempDir& dir) : Path(dir / "tmp") {
-        ::mkdir(Path.c_str(), 0755);
-        ::setenv("TMPDIR", Path.c_str(), 1);
-    }
-    ~TScratchFolder() { ::unsetenv("TMPDIR"); }
-    std::vector<std::string> Left() const { return FilesEndingWith(Path, ".b79"); }
-    std::string Path;
-};
 
 } // namespace
 

@@ -32,6 +32,22 @@ TEST(CmdRefusals, EachIsRefusedBeforeAnyFrameWithItsReason) {
     ::mkdir((programs + "/PROJECTS/Taken").c_str(), 0755);
     ::mkdir((dir / "empty").c_str(), 0755);
     WriteFileBytes(firmware, Pattern(300, 3));
+    // Files an update must not start with: each is refused before the port is opened, naming why.
+    const std::string bin = dir / "bin", emptyFw = dir / "empty.sim", longFw = dir / "long.sim";
+    for (const char* name : {"bin", "empty-image", "header", "random"})
+        ::mkdir((dir / name).c_str(), 0755);
+    WriteFileBytes(bin + "/bank.bin", ImageSample(1));
+    WriteFileBytes(emptyFw, "");
+    WriteFileBytes(longFw, Pattern(0x20001, 3));
+    WriteFileBytes(dir / "empty-image/bank.bin", "");
+    WriteFileBytes(dir / "header/bank.bin", std::string("\x04\0\0\0", 4));
+    WriteFileBytes(dir / "random/bank.bin", Pattern(200, 7));
+    const auto update = [&](const std::string& fw, const std::string& folder, const char* pr = "PR") {
+        return std::vector<std::string>{"update", "--json", device, "FW", "FR", "PW", pr, fw, folder};
+    };
+    const auto station = [&](const std::string& options, const std::string& fw, const std::string& folder) {
+        return std::vector<std::string>{"station", "--json", "--options", options, fw, folder, device};
+    };
     const std::string scratchRefused = "cannot create scratch file " + Unwritable + "/ze50321-read-";
     const struct {
         std::vector<std::string> Args;
@@ -78,6 +94,46 @@ TEST(CmdRefusals, EachIsRefusedBeforeAnyFrameWithItsReason) {
          false,
          64,
          "'bios' is neither firmware nor project",
+         true},
+        {update(firmware, noImage), false, 3, "the image " + noImage + "bank.bin does not exist", false},
+        {update(firmware, bin), false, 3,
+         "the image " + bin + "bank.bin does not exist (PROJECT-FOLDER " + bin +
+             " does not end with a separator, and bank.bin is appended to it as it is)",
+         false},
+        {update(emptyFw, bin + "/"), false, 2, "the firmware file " + emptyFw + " is empty", false},
+        {update(longFw, bin + "/"), false, 2,
+         "the firmware file " + longFw +
+             " holds 131073 bytes, more than the firmware region's 131072 (0x4000 to 0x23FFF)",
+         false},
+        {update(firmware, dir / "empty-image/", "NO"), false, 3,
+         "the image " + dir / "empty-image/bank.bin is empty", false},
+        {update(firmware, dir / "header/"), false, 3,
+         "the image " + dir / "header/bank.bin is no configuration image: it holds 4 bytes, an image has 29",
+         false},
+        {update(firmware, dir / "random/"), false, 3,
+         "the image " + dir / "random/bank.bin is no configuration image: it does not start with the image "
+                              "header 04 00 00 00",
+         false},
+        {station("FW,FR,PW,PR", firmware, noImage), false, 3,
+         "the image " + noImage + "bank.bin does not exist", false},
+        {station("FW,NO,NO,NO", emptyFw, noImage), false, 2, "the firmware file " + emptyFw + " is empty",
+         false},
+        {station("NO,NO,PW,NO", firmware, dir / "header/"), false, 3, "it holds 4 bytes, an image has 29",
+         false},
+        {{"station", "--options", "FW,FR,PW,RP", firmware, bin + "/", device},
+         false,
+         64,
+         "--options FW,FR,PW,RP: unknown word 'RP' (the words are FW, FR, PW, PR and NO)",
+         true},
+        {{"station", "--options", "FX,FR,PW,PR", firmware, bin + "/", device},
+         false,
+         64,
+         "unknown word 'FX'",
+         true},
+        {{"station", "--options", "PW,FR,FW,FW", firmware, bin + "/", device},
+         false,
+         64,
+         "--options PW,FR,FW,FW: 'FW' is given twice",
          true},
     };
     for (const auto& c : cases) {

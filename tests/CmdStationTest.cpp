@@ -13,7 +13,7 @@ TEST(CmdStation, UpdatesEveryPortAndRecordsEach) {
     TTempDir dir;
     std::filesystem::create_directory(dir / "bin");
     WriteFileBytes(dir / "fw.sim", Pattern(700, 5));
-    WriteFileBytes(dir / "bin/bank.bin", Pattern(29, 6));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample(6));
     TTempDir one, two;
     TSimulateProcess first(one), second(two);
     const std::string a = first.DevicePath(), b = second.DevicePath();
@@ -70,7 +70,7 @@ TEST(CmdStation, OneDeviceUnderTwoNamesAndAPortThatDoesNotOpen) {
     TTempDir dir;
     std::filesystem::create_directory(dir / "bin");
     WriteFileBytes(dir / "fw.sim", Pattern(300, 5));
-    WriteFileBytes(dir / "bin/bank.bin", Pattern(29, 6));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample(6));
     TTempDir one;
     TSimulateProcess simulator(one);
     const std::string device = simulator.DevicePath(), link = dir / "ttyLink", missing = dir / "ttyMissing";
@@ -102,7 +102,7 @@ TEST(CmdStation, CtrlCOnAnIdleWatchEndsIt130) {
     TTempDir dir;
     std::filesystem::create_directory(dir / "bin");
     WriteFileBytes(dir / "fw.sim", Pattern(300, 5));
-    WriteFileBytes(dir / "bin/bank.bin", Pattern(29, 6));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample(6));
     TProcess station({Tool(), "station", "--watch", "--no-record", "--dev", dir / "bin", "--user-ports",
                       dir / "bin", dir / "fw.sim", dir / "bin/"},
                      dir / "out");

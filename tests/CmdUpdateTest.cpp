@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "record/Sha256.h"
+#include "tests/support/ScratchFolder.h"
+
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +30,7 @@ using namespace std::chrono_literals;
 struct TFiles {
     explicit TFiles(const TTempDir& dir)
         : Firmware(dir / "vod50321.sim"), Bin(dir / "bin/"), FirmwareBytes(Pattern(900, 1)),
-          ImageBytes(Pattern(29, 2)) {
+          ImageBytes(ImageSample(2)) {
         ::mkdir((dir / "bin").c_str(), 0755);
         WriteFileBytes(Firmware, FirmwareBytes);
         WriteFileBytes(Bin + "bank.bin", ImageBytes);
@@ -33,6 +39,16 @@ struct TFiles {
 };
 
 constexpr std::size_t ConfigOffset = 0x24000 - 0x4000;
+
+std::string Hex(const std::string& bytes) {
+    std::string text;
+    for (const unsigned char b : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -57,8 +73,8 @@ TEST(CmdUpdate, UpdatesFirmwareAndProjectWithReadBack) {
         {"firmware.name", "\"vod50321.sim\""},
         {"firmware.size", "900"},
         {"firmware.sha256", "\"930725885110c25004cabc9a6c37884638ac1997e1ef4fac254305c3dfb98657\""},
-        {"image.hex", "\"2241607f9ebddcfb1a39587796b5d4f31231506f8eadcceb0a29486786\""},
-        {"image.parameters", "null"},
+        {"image.hex", "\"" + Hex(files.ImageBytes) + "\""},
+        {"image.parameters.can-frame", "\"2.0A\""},
         {"options[3]", "\"PR\""},
         {"lines.init", "\"OK\""},
         {"lines.project", "\"OK\""},
@@ -103,14 +119,14 @@ TEST(CmdUpdate, ExitCodesOfFailures) {
          true,
          1,
          "INIT :     Device Not Found\n"},
-        {"firmware missing",
+        {"firmware missing: refused before any frame",
          {},
          {"FW", "FR", "PW", "PR"},
          true,
          false,
          false,
          2,
-         "FIRMWARE : File Firmware not found\n"},
+         "ze50321 update: the firmware file "},
         {"firmware corrupted",
          {"--corrupt-every", "1"},
          {"FW", "FR", "PW", "PR"},
@@ -119,14 +135,14 @@ TEST(CmdUpdate, ExitCodesOfFailures) {
          false,
          2,
          "FIRMWARE : Error After Read\n"},
-        {"image missing",
+        {"image missing: refused before any frame",
          {},
          {"FW", "NO", "PW", "NO"},
          false,
          true,
          false,
          3,
-         "PROJECT :  File Project not found\n"},
+         "ze50321 update: the image "},
         {"nothing to do",
          {},
          {"NO", "FR", "NO", "PR"},
@@ -226,8 +242,11 @@ TEST(CmdUpdate, CloseSignalsGiveUpAndLeaveNoReadBackFile) {
     for (const auto& c : cases) {
         TTempDir dir;
         TFiles files(dir);
+        const TScratchFolder scratch(dir);
+        const std::string records = dir / "records.jsonl";
+        ::setenv("ZE50321_RECORDS", records.c_str(), 1); // the window's record
         // The firmware's 8 blocks are written, then the read-back stops after its second block.
-        TSimulateProcess simulator(dir, {"--silent-after", "10"});
+        TSimulateProcess simulator(dir, {"--silent-after", "10", "--trace"});
         const std::string device = simulator.DevicePath();
         ASSERT_FALSE(device.empty());
         std::vector<std::string> args = {device, "FW", "FR", "PW", "PR", files.Firmware, files.Bin};
@@ -237,10 +256,58 @@ TEST(CmdUpdate, CloseSignalsGiveUpAndLeaveNoReadBackFile) {
         TProcess update(args, dir / "update.out");
         const auto readBackExists = [&] { return !FilesEndingWith(dir.Path(), ".b79").empty(); };
         ASSERT_TRUE(Await(readBackExists, 30s, 5ms)) << update.Text();
+        ASSERT_TRUE(simulator.AwaitTrace("no answer to read 0x004100")) << simulator.Trace();
         update.Signal(c.Signal);
         EXPECT_EQ(update.Wait(), c.Code) << c.Signal << "\n" << update.Text();
+        ::unsetenv("ZE50321_RECORDS");
         EXPECT_FALSE(readBackExists()) << c.Signal;
+        EXPECT_EQ(scratch.Entries(), std::vector<std::string>{}) << "the files taken are removed";
+        // The record keeps what was done: the write, and the read-back as far as it went.
+        auto record = TJsonFlat::Parse(PathExists(records) ? ReadFileBytes(records) : "{}");
+        const std::map<std::string, std::string> expected = {{"lines.firmware", "\"Read in Progress...\""},
+                                                             {"transfers[0].blocks", "8"},
+                                                             {"transfers[1].direction", "\"read\""},
+                                                             {"transfers[1].blocks", "2"},
+                                                             {"transfers[1].bytes", "256"},
+                                                             {"transfers[1].failed", "true"},
+                                                             {"transfers[1].error", "\"interrupted\""},
+                                                             {"blocks", "10"}};
+        for (const auto& [path, value] : expected)
+            EXPECT_EQ(record[path], value) << c.Signal << " " << path;
     }
+}
+
+// The files are taken once when the update starts: a firmware file and an image replaced while the
+// converter is written change neither what it gets nor what the record names.
+TEST(CmdUpdate, TheRecordNamesTheBytesTheConverterGotThoughTheFilesWereReplaced) {
+    TTempDir dir;
+    TFiles files(dir);
+    const TScratchFolder scratch(dir);
+    TSimulateProcess simulator(dir, {"--latency", "20"});
+    const std::string device = simulator.DevicePath();
+    ASSERT_FALSE(device.empty());
+    const std::string records = dir / "records.jsonl";
+    TProcess update({Tool(), "update", "--trace", "--records", records, device, "FW", "FR", "PW", "PR",
+                     files.Firmware, files.Bin},
+                    dir / "update.out");
+    // The third block is on its way: replace both files, as a build or a copy would.
+    ASSERT_TRUE(update.AwaitOutput("> 00004100020080")) << update.Text();
+    const std::string newFirmware = Pattern(900, 8), newImage = ImageSample(5);
+    WriteFileBytes(dir / "new.sim", newFirmware);
+    WriteFileBytes(dir / "new.bin", newImage);
+    std::filesystem::rename(dir / "new.sim", files.Firmware);
+    std::filesystem::rename(dir / "new.bin", files.Bin + "bank.bin");
+    EXPECT_EQ(update.Wait(), 0) << update.Text();
+
+    const std::string memory = simulator.StopAndReadMemory();
+    ASSERT_EQ(memory.size(), 0x24000u);
+    EXPECT_EQ(memory.substr(0, 900), files.FirmwareBytes);
+    EXPECT_EQ(memory.substr(ConfigOffset, 29), files.ImageBytes);
+    auto record = TJsonFlat::Parse(ReadFileBytes(records));
+    EXPECT_EQ(record["firmware.sha256"], "\"" + Sha256Hex(files.FirmwareBytes) + "\"");
+    EXPECT_EQ(record["image.hex"], "\"" + Hex(files.ImageBytes) + "\"");
+    EXPECT_EQ(record.count("firmware.changed_during_transfer"), 0u);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
 }
 
 TEST(CmdUpdate, AStopDuringABlockIsNoRetry) {
@@ -281,7 +348,7 @@ TEST(CmdUpdate, FourConvertersAtOnceEachGetsItsOwnFirmware) {
         ::mkdir((folder + "/bin").c_str(), 0755);
         firmware.push_back(Pattern(1000 + 130 * static_cast<std::size_t>(i), 10 + i));
         WriteFileBytes(folder + "/fw.sim", firmware.back());
-        WriteFileBytes(folder + "/bin/bank.bin", Pattern(29, 50 + i));
+        WriteFileBytes(folder + "/bin/bank.bin", ImageSample(50 + static_cast<unsigned>(i)));
         simulators.push_back(std::make_unique<TSimulateProcess>(folder));
     }
     for (int i = 0; i < Count; ++i) {
@@ -305,6 +372,7 @@ TEST(CmdUpdate, FourConvertersAtOnceEachGetsItsOwnFirmware) {
         ASSERT_EQ(memory.size(), 0x24000u);
         const std::size_t length = firmware[static_cast<std::size_t>(i)].size();
         EXPECT_EQ(memory.substr(0, length), firmware[static_cast<std::size_t>(i)]) << "converter " << i;
-        EXPECT_EQ(memory.substr(ConfigOffset, 29), Pattern(29, 50 + i)) << "converter " << i;
+        EXPECT_EQ(memory.substr(ConfigOffset, 29), ImageSample(50 + static_cast<unsigned>(i)))
+            << "converter " << i;
     }
 }

@@ -1,4 +1,4 @@
-#include "tools/json/JsonWriter.h"
+#include "common/JsonWriter.h"
 
 #include "tests/support/JsonFlat.h"
 
@@ -23,8 +23,9 @@ TEST(JsonWriter, EscapesEveryTextSoThatItReadsBack) {
         {"/dev/tty\xFFx", "\"/dev/tty\xEF\xBF\xBDx\"", "/dev/tty\xEF\xBF\xBDx"},  // not UTF-8
         {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // surrogate
-        {"\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // cut short
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},         // surrogate
+        {"\xE2\x82", "\"\xEF\xBF\xBD\"", "\xEF\xBF\xBD"}, // cut short: one for the sequence
+        {"\xE2\x82z", "\"\xEF\xBF\xBDz\"", "\xEF\xBF\xBDz"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JsonQuoted(c.Text), c.Written);
@@ -42,6 +43,8 @@ TEST(JsonWriter, NestsWithCommasAndWritesNumbers) {
         .Member("n", 3)
         .Member("big", 4294967295ul)
         .Member("s", 1.25)
+        .Member("whole", 60.0)
+        .Member("max", 18446744073709551615ull)
         .Member("nan", std::numeric_limits<double>::quiet_NaN())
         .Member("ok", true)
         .Key("none")
@@ -59,9 +62,12 @@ TEST(JsonWriter, NestsWithCommasAndWritesNumbers) {
         .BeginObject()
         .EndObject()
         .EndObject();
-    EXPECT_EQ(w.Text(), "{\"n\":3,\"big\":4294967295,\"s\":1.25,\"nan\":null,\"ok\":true,\"none\":null,"
+    EXPECT_EQ(w.Text(), "{\"n\":3,\"big\":4294967295,\"s\":1.25,\"whole\":60.0,\"max\":18446744073709551615,"
+                        "\"nan\":null,\"ok\":true,\"none\":null,"
                         "\"list\":[{\"a\":-1},[],\"x\"],\"empty\":{}}\n");
     EXPECT_EQ(TJsonFlat::Parse(w.Text()).at("list[0].a"), "-1");
     EXPECT_THROW(TJsonWriter().BeginObject().String("no name"), std::logic_error);
     EXPECT_THROW(TJsonWriter().BeginArray().EndObject(), std::logic_error);
+    EXPECT_THROW(TJsonWriter().BeginObject().Member("a", 1).Key("a"), std::logic_error);
+    EXPECT_THROW(TJsonWriter().Null().Null(), std::logic_error);
 }

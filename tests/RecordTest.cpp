@@ -1,11 +1,13 @@
 #include "common/JsonWriter.h"
 #include "record/RecordFile.h"
+#include "record/RecordLine.h"
 #include "record/Sha256.h"
 #include "record/UpdateRecord.h"
 
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <map>
@@ -64,6 +66,9 @@ TEST(Record, LineHoldsEveryFieldOfAnUpdate) {
     r.FirmwareFile = dir / "vod50321.sim";
     r.ProjectFolder = dir / ""; // the folder with its separator, as the updater takes it
     r.FirmwareWrite = r.FirmwareRead = r.ProjectWrite = true;
+    r.Firmware.Taken = r.Image.Taken = true;
+    r.Firmware.Bytes = "abc";
+    r.Image.Bytes = DefaultImage;
     r.InitLine = "OK";
     r.FirmwareLine = "OK";
     r.ProjectLine = "Error";
@@ -98,7 +103,7 @@ TEST(Record, LineHoldsEveryFieldOfAnUpdate) {
             "{\"region\":\"firmware\",\"direction\":\"read\",\"blocks\":1,\"retries\":2,\"bytes\":128,"
             "\"seconds\":0.25,\"failed\":false,\"given_up\":false,\"error\":\"\"},"
             "{\"region\":\"project\",\"direction\":\"write\",\"blocks\":0,\"retries\":3,\"bytes\":0,"
-            "\"seconds\":60,\"failed\":true,\"given_up\":true,\"error\":\"no block written for 60 s\"}],"
+            "\"seconds\":60.0,\"failed\":true,\"given_up\":true,\"error\":\"no block written for 60 s\"}],"
             "\"blocks\":2,\"retries\":5,\"duration\":65.922,\"exit_code\":3,\"label\":\"SN "
             "\\\"0042\\\"\"}\n");
 }
@@ -113,7 +118,7 @@ TEST(Record, SixteenWritersAtOnceNeverMixTheirLines) {
         writers.emplace_back([&, w] {
             // Long lines, so that a write without the lock would be seen torn.
             const std::string line =
-                "{\"writer\":\"" + std::string(6000, static_cast<char>('a' + w)) + "\"}\n";
+                "{\"start\":\"" + std::string(6000, static_cast<char>('a' + w)) + "\"}\n";
             for (int n = 0; n < LinesEach; ++n)
                 if (!AppendRecordLine(file, line, errors[w]))
                     return;
@@ -126,9 +131,9 @@ TEST(Record, SixteenWritersAtOnceNeverMixTheirLines) {
     EXPECT_EQ(read.Warnings, std::vector<std::string>());
     std::map<char, int> counts;
     for (const auto& line : read.Lines) {
-        ASSERT_EQ(line.size(), 6000u + 13u);
-        EXPECT_EQ(line, "{\"writer\":\"" + std::string(6000, line[11]) + "\"}");
-        ++counts[line[11]];
+        ASSERT_EQ(line.size(), 6000u + 12u);
+        EXPECT_EQ(line, "{\"start\":\"" + std::string(6000, line[10]) + "\"}");
+        ++counts[line[10]];
     }
     EXPECT_EQ(counts.size(), static_cast<std::size_t>(Writers));
     for (const auto& [writer, count] : counts)
@@ -138,18 +143,52 @@ TEST(Record, SixteenWritersAtOnceNeverMixTheirLines) {
 TEST(Record, ACutLastLineIsSkippedAndTheNextLineStaysWhole) {
     TTempDir dir;
     const std::string file = dir / "records.jsonl";
-    WriteFileBytes(file, "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"por");
+    WriteFileBytes(file, "{\"start\":\"1\"}\n{\"start\":\"2\"}\n{\"start\":\"3\",\"por");
     TRecordLines read = ReadBack(file);
-    EXPECT_EQ(read.Lines, (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}"}));
+    EXPECT_EQ(read.Lines, (std::vector<std::string>{"{\"start\":\"1\"}", "{\"start\":\"2\"}"}));
     EXPECT_EQ(read.Warnings,
               std::vector<std::string>{file + ": line 3 is cut short (the last one, not ended), skipped"});
 
     std::string why;
-    ASSERT_TRUE(AppendRecordLine(file, "{\"n\":4}\n", why)) << why;
-    EXPECT_EQ(ReadFileBytes(file), "{\"n\":1}\n{\"n\":2}\n{\"n\":3,\"por\n{\"n\":4}\n");
+    ASSERT_TRUE(AppendRecordLine(file, "{\"start\":\"4\"}\n", why)) << why;
+    EXPECT_EQ(ReadFileBytes(file),
+              "{\"start\":\"1\"}\n{\"start\":\"2\"}\n{\"start\":\"3\",\"por\n{\"start\":\"4\"}\n");
     read = ReadBack(file);
-    EXPECT_EQ(read.Lines, (std::vector<std::string>{"{\"n\":1}", "{\"n\":2}", "{\"n\":4}"}));
+    EXPECT_EQ(read.Lines,
+              (std::vector<std::string>{"{\"start\":\"1\"}", "{\"start\":\"2\"}", "{\"start\":\"4\"}"}));
     EXPECT_EQ(read.Warnings, std::vector<std::string>{file + ": line 3 is not a record, skipped"});
+}
+
+TEST(Record, ALineIsARecordOnlyWhenItReadsAsOne) {
+    const auto nested = [](int arrays) {
+        return "{\"start\":\"x\",\"deep\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+    };
+    const struct {
+        std::string Line;
+        bool Record;
+    } cases[] = {
+        {"{\"start\":\"2026-12-10T14:39:15.123Z\",\"port\":\"COM7\"}", true},
+        {"{\"not\":\"a record\"}", false},
+        {"{\"start\":1}", false},
+        {"[\"start\"]", false},
+        {"\"start\"", false},
+        {"{\"start\":\"x\"} {}", false},
+        {"{\"start\":\"x\xFF\"}", false},         // not UTF-8
+        {"{\"start\":\"\\ud800\"}", false},       // a lone surrogate
+        {"{\"start\":\"x\",\"n\":1e999}", false}, // no double holds it
+        {nested(MaxRecordDepth - 1), true},
+        {nested(MaxRecordDepth), false},
+        {nested(100000), false},
+    };
+    for (const auto& c : cases) {
+        nlohmann::ordered_json record;
+        EXPECT_EQ(ParseRecordLine(c.Line, record), c.Record) << c.Line.substr(0, 80);
+        EXPECT_EQ(record.is_null(), !c.Record) << c.Line.substr(0, 80);
+    }
+    TRecordLines read;
+    RecordLinesOf("{\"not\":\"a record\"}\n" + nested(1) + "\n", "r.jsonl", read);
+    EXPECT_EQ(read.Lines, std::vector<std::string>{nested(1)});
+    EXPECT_EQ(read.Warnings, std::vector<std::string>{"r.jsonl: line 1 is not a record, skipped"});
 }
 
 TEST(Record, AFileThatCannotBeWrittenSaysWhy) {

@@ -1,17 +1,23 @@
 #include "station/Station.h"
+#include "record/Sha256.h"
 #include "serial/ComPortProbe.h"
 #include "station/DistinctDevices.h"
+#include "station/StationSetup.h"
 #include "tests/support/Await.h"
+#include "tests/support/JsonFlat.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/StationSupport.h"
 #include "tests/support/UpdateDevice.h"
 #include "updater/CloseSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <future>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -94,9 +100,16 @@ TEST(Station, CloseSignalGivesEveryUpdateUpAndAVanishedPortFailsAlone) {
             return output.Showed(ports[0], "FIRMWARE", "Write in Progress...") &&
                    output.Showed(ports[1], "FIRMWARE", "Write in Progress...");
         }));
-        if (signal)
+        const auto progressed = [&](const std::string& port) {
+            std::lock_guard<std::mutex> lock(output.Lock);
+            return std::any_of(output.Events.begin(), output.Events.end(), [&](const TStationEvent& e) {
+                return e.Row.Port == port && e.Kind == TStationEventKind::Progress && e.Row.Percent > 0;
+            });
+        };
+        if (signal) {
+            ASSERT_TRUE(Await([&] { return progressed(ports[0]) && progressed(ports[1]); }));
             std::raise(SIGINT);
-        else
+        } else
             a.Remove();
         ASSERT_EQ(run.wait_for(30s), std::future_status::ready);
         EXPECT_EQ(run.get(), signal ? 130 : 2);
@@ -106,6 +119,15 @@ TEST(Station, CloseSignalGivesEveryUpdateUpAndAVanishedPortFailsAlone) {
             for (const auto& port : ports) {
                 EXPECT_EQ(rows.at(port).Reason, "FIRMWARE interrupted");
                 EXPECT_EQ(rows.at(port).ExitCode, 130);
+            }
+            // Each port's outcome keeps the blocks written before the signal.
+            for (const TStationEvent& e : output.Events) {
+                if (e.Kind != TStationEventKind::Finished)
+                    continue;
+                ASSERT_TRUE(e.Result.has_value());
+                ASSERT_EQ(e.Result->Transfers.size(), 1u) << e.Row.Port;
+                EXPECT_TRUE(e.Result->Transfers[0].Interrupted) << e.Row.Port;
+                EXPECT_GT(e.Result->Transfers[0].Blocks, 0) << e.Row.Port;
             }
         } else {
             EXPECT_EQ(rows.at(ports[0]).Result, "Error");
@@ -197,4 +219,152 @@ TEST(Station, TakesADeviceOnceWhateverTheLinksToIt) {
     std::filesystem::create_symlink(dev / "ttyUSB0", link);
     EXPECT_NE(DeviceIdentity(link), stale);
 #endif
+}
+
+namespace {
+
+// An output that, at its first progress of a firmware write, replaces the firmware file and the image
+// as a build or a copy would.
+class TReplacingOutput : public TRecordedOutput {
+public:
+    explicit TReplacingOutput(const TStationFiles& files) : Files(files) {}
+    void Event(const TStationEvent& event) override {
+        TRecordedOutput::Event(event);
+        if (Replaced || event.Kind != TStationEventKind::Progress || event.Row.Line != "FIRMWARE")
+            return;
+        WriteFileBytes(Files.Dir / "new.sim", Pattern(Files.FirmwareBytes.size(), 8));
+        WriteFileBytes(Files.Dir / "new.bin", ImageSample(9));
+        std::filesystem::rename(Files.Dir / "new.sim", Files.Firmware);
+        std::filesystem::rename(Files.Dir / "new.bin", Files.Folder + "bank.bin");
+        Replaced = true;
+    }
+    const TStationFiles& Files;
+    bool Replaced = false;
+};
+
+TStationSetup ShortSetup(const TStationFiles& files, const std::string& records) {
+    TStationSetup setup;
+    setup.FirmwareFile = files.Firmware;
+    setup.ProjectFolder = files.Folder;
+    setup.GiveUpSeconds = 0;
+    setup.Timings = ShortTimings();
+    setup.SetUpWorker = ShortenLinkTimings;
+    setup.RecordsFile = records;
+    return setup;
+}
+
+} // namespace
+
+// The files are taken once when the station starts, for every port: replaced meanwhile, they change
+// neither what the converters get nor what the record names.
+TEST(Station, EveryPortGetsTheFilesAsTheyWereWhenTheStationStarted) {
+    const TStationFiles files(8 * 1024); // long enough at 115200 bit/s to be replaced mid-way
+    const TTempDir temp;
+    const TScratchFolder scratch(temp);
+    TUpdateDevice a(Simulator(115200)), b(Simulator(115200));
+    const std::string records = files.Dir / "records.jsonl";
+    TReplacingOutput output(files);
+    {
+        TStationStart start = MakeStation(ShortSetup(files, records), output, NoSignal);
+        ASSERT_TRUE(start.Station) << start.Refusal;
+        EXPECT_EQ(start.Station->Run({a.Path(), b.Path()}), 0);
+        EXPECT_FALSE(scratch.Entries().empty()) << "the files are taken while the station lives";
+    }
+    EXPECT_TRUE(output.Replaced);
+    ExpectUpdated(a, files);
+    ExpectUpdated(b, files);
+    std::istringstream lines(ReadFileBytes(records));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        auto record = TJsonFlat::Parse(line);
+        EXPECT_EQ(record["firmware.sha256"], "\"" + Sha256Hex(files.FirmwareBytes) + "\"") << line;
+        EXPECT_EQ(record["image.parameters.can-frame"], "\"2.0A\"") << line;
+        EXPECT_EQ(record["image.hex"].substr(1, 10), "0400000005") << line;
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{}) << "and removed with it";
+}
+
+// The output is called outside the station's lock: an output that waits for another thread (a
+// window's) which calls into the station meanwhile does not deadlock it. Each finished event keeps
+// its port's result after the port has gone.
+TEST(Station, AnOutputThatWaitsForACallIntoTheStationDoesNotDeadlockIt) {
+    const TStationFiles files(600);
+    TUpdateDevice device;
+    const TTempDir dev;
+    const std::string missing = dev / "ttyMissing";
+    class TWaitingOutput : public TRecordedOutput {
+    public:
+        void Event(const TStationEvent& event) override {
+            TRecordedOutput::Event(event);
+            if (Calls >= 3 || !Station)
+                return;
+            ++Calls;
+            auto call = std::async(std::launch::async, [this] { return Station->Finished().size(); });
+            if (call.wait_for(5s) != std::future_status::ready)
+                Deadlocked = true;
+        }
+        TStation* Station = nullptr;
+        int Calls = 0;
+        std::atomic<bool> Deadlocked{false};
+    } output;
+    std::vector<TStationEvent> kept;
+    {
+        TStation station(files.Job(), output, NoSignal);
+        output.Station = &station;
+        EXPECT_EQ(station.Run({device.Path(), missing}), 1);
+        output.Station = nullptr;
+        kept = output.Events;
+    }
+    EXPECT_EQ(output.Calls, 3);
+    EXPECT_FALSE(output.Deadlocked);
+    std::map<std::string, TPortResult> results;
+    for (const TStationEvent& e : kept)
+        if (e.Kind == TStationEventKind::Finished && e.Result)
+            results[e.Row.Port] = *e.Result;
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.at(device.Path()).Transfers.size(), 4u);
+    EXPECT_EQ(results.at(device.Path()).Row.Result, "OK");
+    EXPECT_EQ(results.at(missing).End, TSequenceEnd::DeviceNotFound);
+    EXPECT_EQ(results.at(missing).Row.Reason, "INIT Device Not Found: does not exist");
+}
+
+TEST(StationSetup, OptionWordsInAnyOrderEachOnce) {
+    const struct {
+        const char* Text;
+        bool Ok;
+        std::array<bool, 4> Flags; // FW FR PW PR
+        std::string Why;
+    } cases[] = {
+        {"FW,FR,PW,PR", true, {true, true, true, true}, ""},
+        {"PW,FR,FW,PR", true, {true, true, true, true}, ""},
+        {"fw,NO,pw,no", true, {true, false, true, false}, ""},
+        {"PW", true, {false, false, true, false}, ""},
+        {"FW,FR,PW,RP",
+         false,
+         {},
+         "--options FW,FR,PW,RP: unknown word 'RP' (the words are FW, FR, PW, PR and NO)"},
+        {"FX,FR,PW,PR",
+         false,
+         {},
+         "--options FX,FR,PW,PR: unknown word 'FX' (the words are FW, FR, PW, PR and NO)"},
+        {"FW,FR,fw,PR", false, {}, "--options FW,FR,fw,PR: 'fw' is given twice"},
+        {"FW,,PW", false, {}, "--options FW,,PW: an empty word (the words are FW, FR, PW, PR and NO)"},
+        {"FW,PW,", false, {}, "--options FW,PW,: an empty word (the words are FW, FR, PW, PR and NO)"},
+        {"FR,PW", false, {}, "--options FR,PW: FR reads the firmware back only together with FW"},
+        {"FW,PR", false, {}, "--options FW,PR: PR reads the image back only together with PW"},
+    };
+    for (const auto& c : cases) {
+        TUpdaterRequest r;
+        r.FirmwareFile = "fw.sim";
+        std::string why;
+        EXPECT_EQ(ParseStationOptions(c.Text, r, why), c.Ok) << c.Text;
+        EXPECT_EQ(why, c.Why) << c.Text;
+        EXPECT_EQ(r.FirmwareFile, "fw.sim") << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ((std::array<bool, 4>{r.FirmwareWrite, r.FirmwareRead, r.ProjectWrite, r.ProjectRead}),
+                      c.Flags)
+                << c.Text;
+        }
+    }
 }

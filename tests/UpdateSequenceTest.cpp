@@ -1,7 +1,9 @@
 #include "updater/UpdateSequence.h"
 
 #include "updater/ReadSequence.h"
+#include "updater/SequenceRecord.h"
 
+#include "record/Sha256.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/ScriptedPort.h"
 #include "tests/support/SequenceSupport.h"
@@ -267,6 +269,48 @@ TEST(UpdateSequence, ClosingDuringATransferThatNeverEndsGivesUp) {
     EXPECT_EQ(run.Sequence->Worker(), nullptr);
     EXPECT_FALSE(run.Sequence->ResetRequested);
     EXPECT_FALSE(run.Display.Ticking);
+    // What was done stays known: the block written, as an interrupted transfer.
+    ASSERT_EQ(run.Sequence->Transfers.size(), 1u);
+    const TTransferRecord& t = run.Sequence->Transfers[0];
+    EXPECT_EQ(t.Region, FirmwareRegion);
+    EXPECT_FALSE(t.Read);
+    EXPECT_EQ(t.Blocks, 1);
+    EXPECT_EQ(t.Bytes, 128u);
+    EXPECT_GT(t.Seconds, 0);
+    EXPECT_TRUE(t.Failed && t.Interrupted && !t.GivenUp);
+    EXPECT_EQ(t.PortError, "interrupted");
+}
+
+// The window writes from the files named on its command line: its record names the bytes as each
+// write began, and says so when the file changed while it was written.
+TEST(UpdateSequence, TheRecordNamesTheFileAsItsWriteBeganAndSaysItChanged) {
+    TWorkspace ws;
+    TLoaderDevice device;
+    TRun run;
+    const auto* display = &run.Display;
+    const std::string replacement = ws.Firmware + ".new", newBytes = Pattern(1000, 9);
+    bool replaced = false;
+    run.Display.GiveUp = [&, display] {
+        if (!replaced && !display->Shows.empty() && display->Shows.back()[1] == PhaseWriting) {
+            WriteFileBytes(replacement, newBytes);
+            std::filesystem::rename(replacement, ws.Firmware);
+            replaced = true;
+        }
+        return false;
+    };
+    run.Go(ws.Args(Device, "FW", "NO", "PW", "NO"), &device);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(device.Memory(FirmwareRegionFirst, 1000), ws.FirmwareBytes);
+    EXPECT_EQ(run.Sequence->FirmwareTaken.Bytes, ws.FirmwareBytes);
+    EXPECT_TRUE(run.Sequence->FirmwareTaken.Changed);
+    EXPECT_EQ(run.Sequence->ImageTaken.Bytes, ws.ImageBytes);
+    EXPECT_FALSE(run.Sequence->ImageTaken.Changed);
+    const std::string line = UpdateRecordLine(SequenceRecord(*run.Sequence, TRecordContext()));
+    EXPECT_NE(line.find("\"size\":1000,\"sha256\":\"" + Sha256Hex(ws.FirmwareBytes) +
+                        "\",\"changed_during_transfer\":true}"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find(Sha256Hex(newBytes)), std::string::npos) << line;
 }
 
 TEST(UpdateSequence, GivingUpInTheInitWaitOrAPauseStartsNoTransfer) {

@@ -1,8 +1,8 @@
 #include "tools/Arguments.h"
 
+#include "common/JsonWriter.h"
 #include "common/Utf8Path.h"
 #include "tools/Commands.h"
-#include "tools/json/JsonWriter.h"
 
 #include "common/FileContract.h"
 #include "common/ProgramPath.h"

@@ -1,14 +1,17 @@
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
 
-#include "common/JsonReader.h"
 #include "common/JsonWriter.h"
+#include "common/TerminalText.h"
 #include "record/RecordFile.h"
+#include "record/RecordLine.h"
 #include "record/RecordPlace.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ std::string Help() {
            "Shows the commissioning record, one update a row: when it started (UTC), the port, the\n"
            "label, the three lines' outcomes, the exit code and how long it took.\n"
            "\n"
-           "  --since DATE    updates started at or after DATE (UTC): 2026-12-10 or 2026-12-10T14:30[:00]\n"
+           "  --since DATE    updates started at or after DATE (UTC): 2026-12-10, 2026-12-10T14:30,\n"
+           "                  2026-12-10T14:30:15[.123], or a start as shown (2026-12-13T04:22:54.371Z)\n"
            "  --port P        updates of port P (its path, or its last part: ttyUSB0)\n"
            "  --label L       updates labelled L\n"
            "  --failed        updates that did not end with exit code 0\n"
@@ -34,10 +38,15 @@ std::string Help() {
            "                  $XDG_DATA_HOME/ze50321/records.jsonl)\n"
            "  -h, --help      this text\n"
            "\n"
-           "A line cut short (a power loss while it was written) is skipped with a warning.\n"
+           "A line cut short (a power loss while it was written), or one that is no record, is skipped\n"
+           "with a warning. The table shows control characters as \\n, \\t, \\x1b; in --csv a text that\n"
+           "begins with =, +, -, @, a tab or a carriage return gets a leading ' so that a spreadsheet\n"
+           "takes it as text.\n"
            "\n"
            "Exit codes: 0 shown (also when nothing matches); 1 the record cannot be read; 64 usage\n";
 }
+
+using TJson = nlohmann::ordered_json;
 
 bool Digits(const std::string& text, std::size_t at, std::size_t count) {
     if (text.size() < at + count)
@@ -48,96 +57,85 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count) {
     return true;
 }
 
-// A date, or a date and time, in the record's own form, so that texts compare as moments do.
-bool SinceUsable(const std::string& s) {
-    const bool date =
-        s.size() >= 10 && Digits(s, 0, 4) && s[4] == '-' && Digits(s, 5, 2) && s[7] == '-' && Digits(s, 8, 2);
-    if (!date || s.size() == 10)
-        return date;
-    const bool minutes =
-        s.size() >= 16 && s[10] == 'T' && Digits(s, 11, 2) && s[13] == ':' && Digits(s, 14, 2);
-    return minutes && (s.size() == 16 || (s.size() == 19 && s[16] == ':' && Digits(s, 17, 2)));
+int Field(const std::string& text, std::size_t at, std::size_t count) {
+    return std::stoi(text.substr(at, count));
 }
 
-std::string NumberText(double value) {
-    TJsonWriter json;
-    if (std::floor(value) == value && std::fabs(value) < 9e15)
-        json.Integer(static_cast<long long>(value));
-    else
-        json.Number(value);
-    std::string text = json.Text();
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+int DaysOfMonth(int year, int month) {
+    static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : Days[month - 1];
 }
 
-// A leaf as a cell: a string's text, a number as JSON writes it, true/false, empty for null.
-std::string Cell(const TJsonValue& v) {
-    switch (v.Kind) {
-    case TJsonValue::TKind::String:
-        return v.Text;
-    case TJsonValue::TKind::Number:
-        return NumberText(v.Number);
-    case TJsonValue::TKind::Bool:
-        return v.Bool ? "true" : "false";
-    case TJsonValue::TKind::Array: {
-        std::string joined;
-        for (const auto& item : v.Items)
-            joined += (joined.empty() ? "" : " ") + Cell(item);
-        return joined;
-    }
-    default:
+// A moment in the record's own form (UTC): 2026-12-10, 2026-12-10T14:30, 2026-12-10T14:30:15 or
+// 2026-12-10T14:30:15.123, with or without the Z; a date and time that exist. Answers the text that
+// the record's starts are compared with, so that texts compare as moments do (the Z left out: it
+// follows the milliseconds there); none when s is no such moment.
+std::optional<std::string> SinceMoment(std::string s) {
+    if (s.size() > 16 && s.back() == 'Z')
+        s.pop_back();
+    if (s.size() < 10 || !Digits(s, 0, 4) || s[4] != '-' || !Digits(s, 5, 2) || s[7] != '-' ||
+        !Digits(s, 8, 2))
+        return std::nullopt;
+    const int year = Field(s, 0, 4), month = Field(s, 5, 2), day = Field(s, 8, 2);
+    if (month < 1 || month > 12 || day < 1 || day > DaysOfMonth(year, month))
+        return std::nullopt;
+    if (s.size() == 10)
+        return s;
+    if (s.size() < 16 || s[10] != 'T' || !Digits(s, 11, 2) || s[13] != ':' || !Digits(s, 14, 2) ||
+        Field(s, 11, 2) > 23 || Field(s, 14, 2) > 59)
+        return std::nullopt;
+    if (s.size() == 16)
+        return s;
+    if (s.size() < 19 || s[16] != ':' || !Digits(s, 17, 2) || Field(s, 17, 2) > 59)
+        return std::nullopt;
+    if (s.size() == 19 || (s.size() > 20 && s.size() <= 23 && s[19] == '.' && Digits(s, 20, s.size() - 20)))
+        return s;
+    return std::nullopt;
+}
+
+// The member of that name; none when v is no object or has none.
+const TJson* Member(const TJson* v, const char* name) {
+    if (!v || !v->is_object())
+        return nullptr;
+    const auto found = v->find(name);
+    return found == v->end() ? nullptr : &*found;
+}
+
+std::string Text(const TJson* v) {
+    return v && v->is_string() ? v->get<std::string>() : std::string();
+}
+
+// A leaf as a cell: a string's text, a number as the record writes it, true/false, an array's
+// items between blanks, empty for null and objects.
+std::string Cell(const TJson* v) {
+    if (!v)
         return std::string();
-    }
-}
-
-void WriteValue(TJsonWriter& json, const TJsonValue& v) {
-    switch (v.Kind) {
-    case TJsonValue::TKind::Null:
-        json.Null();
-        break;
-    case TJsonValue::TKind::Bool:
-        json.Bool(v.Bool);
-        break;
-    case TJsonValue::TKind::Number:
-        if (std::floor(v.Number) == v.Number && std::fabs(v.Number) < 9e15)
-            json.Integer(static_cast<long long>(v.Number));
-        else
-            json.Number(v.Number);
-        break;
-    case TJsonValue::TKind::String:
-        json.String(v.Text);
-        break;
-    case TJsonValue::TKind::Array:
-        json.BeginArray();
-        for (const auto& item : v.Items)
-            WriteValue(json, item);
-        json.EndArray();
-        break;
-    case TJsonValue::TKind::Object:
-        json.BeginObject();
-        for (const auto& [name, member] : v.Members) {
-            json.Key(name);
-            WriteValue(json, member);
-        }
-        json.EndObject();
-        break;
-    }
+    if (v->is_string())
+        return v->get<std::string>();
+    if (v->is_number() || v->is_boolean())
+        return v->dump();
+    std::string joined;
+    if (v->is_array())
+        for (const auto& item : *v)
+            joined += (joined.empty() ? "" : " ") + Cell(&item);
+    return joined;
 }
 
 struct TFilter {
     std::string Since, Port, Label;
     bool Failed = false;
 
-    bool Takes(const TJsonValue& r) const {
-        if (!Since.empty() && r["start"].String() < Since)
+    bool Takes(const TJson& r) const {
+        if (!Since.empty() && Text(Member(&r, "start")) < Since)
             return false;
-        const std::string& port = r["port"].String();
+        const std::string port = Text(Member(&r, "port"));
         if (!Port.empty() && port != Port && port.substr(port.find_last_of("/\\") + 1) != Port)
             return false;
-        if (!Label.empty() && r["label"].String() != Label)
+        if (!Label.empty() && Text(Member(&r, "label")) != Label)
             return false;
-        return !Failed || !(r["exit_code"].Kind == TJsonValue::TKind::Number && r["exit_code"].Number == 0);
+        const TJson* exitCode = Member(&r, "exit_code");
+        return !Failed || !(exitCode && exitCode->is_number() && exitCode->get<double>() == 0);
     }
 };
 
@@ -170,7 +168,11 @@ const std::pair<const char*, std::vector<const char*>> CsvColumns[] = {
     {"label", {"label"}},
 };
 
-std::string CsvField(const std::string& text) {
+// A cell as CSV writes it. A text a spreadsheet would take for a formula (it begins with =, +, -,
+// @, a tab or a carriage return) gets a leading apostrophe, so that it is read as text.
+std::string CsvField(std::string text) {
+    if (!text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos)
+        text.insert(0, "'");
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -179,7 +181,7 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-void PrintCsv(const std::vector<TJsonValue>& records) {
+void PrintCsv(const std::vector<TJson>& records) {
     std::string out;
     for (const auto& [name, path] : CsvColumns)
         out += std::string(out.empty() ? "" : ",") + name;
@@ -187,34 +189,40 @@ void PrintCsv(const std::vector<TJsonValue>& records) {
     for (const auto& r : records) {
         std::string row;
         for (const auto& [name, path] : CsvColumns) {
-            const TJsonValue* v = &r;
+            const TJson* v = &r;
             for (const char* step : path)
-                v = &(*v)[step];
-            row += (&name == &CsvColumns[0].first ? "" : ",") + CsvField(Cell(*v));
+                v = Member(v, step);
+            row += (&name == &CsvColumns[0].first ? "" : ",") + CsvField(Cell(v));
         }
         out += row + "\n";
     }
     std::fputs(out.c_str(), stdout);
 }
 
-void PrintTable(const std::vector<TJsonValue>& records) {
+void PrintTable(const std::vector<TJson>& records) {
     std::vector<std::vector<std::string>> rows = {
         {"START", "PORT", "LABEL", "INIT", "FIRMWARE", "PROJECT", "EXIT", "SECONDS"}};
     for (const auto& r : records) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", r["duration"].Number);
-        rows.push_back({r["start"].String(), r["port"].String(), r["label"].String(),
-                        r["lines"]["init"].String(), r["lines"]["firmware"].String(),
-                        r["lines"]["project"].String(), Cell(r["exit_code"]), seconds});
+        const TJson* duration = Member(&r, "duration");
+        char seconds[32] = "";
+        if (duration && duration->is_number())
+            std::snprintf(seconds, sizeof seconds, "%.1f", duration->get<double>());
+        const TJson* lines = Member(&r, "lines");
+        rows.push_back({Text(Member(&r, "start")), Text(Member(&r, "port")), Text(Member(&r, "label")),
+                        Text(Member(lines, "init")), Text(Member(lines, "firmware")),
+                        Text(Member(lines, "project")), Cell(Member(&r, "exit_code")), seconds});
+        for (auto& cell : rows.back())
+            cell = VisibleText(cell);
     }
     std::vector<std::size_t> widths(rows[0].size(), 0);
     for (const auto& row : rows)
         for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i)
-            line += i + 1 < row.size() ? row[i] + std::string(widths[i] - row[i].size() + 2, ' ') : row[i];
+            line +=
+                i + 1 < row.size() ? row[i] + std::string(widths[i] - DisplayWidth(row[i]) + 2, ' ') : row[i];
         std::fputs((line + "\n").c_str(), stdout);
     }
 }
@@ -236,12 +244,18 @@ int RunHistory(const std::vector<std::string>& args) {
         return 0;
     }
     TFilter filter;
-    filter.Since = parsed.Value("--since").value_or("");
+    const std::string since = parsed.Value("--since").value_or("");
     filter.Port = parsed.Value("--port").value_or("");
     filter.Label = parsed.Value("--label").value_or("");
     filter.Failed = parsed.Has("--failed");
-    if (parsed.Has("--since") && !SinceUsable(filter.Since))
-        parsed.Refuse("--since takes a date as 2026-12-10 or 2026-12-10T14:30, not \"" + filter.Since + "\"");
+    if (parsed.Has("--since")) {
+        filter.Since = SinceMoment(since).value_or("");
+        if (filter.Since.empty())
+            parsed.Refuse(
+                "--since takes an existing date (UTC) as 2026-12-10, 2026-12-10T14:30[:15[.123]] or "
+                "2026-12-13T04:22:54.371Z, not \"" +
+                since + "\"");
+    }
     if (parsed.Has("--json") && parsed.Has("--csv"))
         parsed.Refuse("--json and --csv exclude each other");
     if (!parsed.Error.empty())
@@ -254,10 +268,10 @@ int RunHistory(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n", why.c_str());
         return ExitUnreadable;
     }
-    std::vector<TJsonValue> records;
+    std::vector<TJson> records;
     for (const auto& line : lines.Lines) {
-        TJsonValue record;
-        if (ParseJson(line, record, why) && filter.Takes(record))
+        TJson record;
+        if (ParseRecordLine(line, record) && filter.Takes(record))
             records.push_back(std::move(record));
     }
     for (const auto& warning : lines.Warnings)
@@ -268,7 +282,7 @@ int RunHistory(const std::vector<std::string>& args) {
         TJsonWriter json;
         json.BeginObject().Member("file", file).Key("records").BeginArray();
         for (const auto& r : records)
-            WriteValue(json, r);
+            json.Json(r);
         json.EndArray().Key("warnings").BeginArray();
         for (const auto& warning : lines.Warnings)
             json.String(warning);

@@ -1,10 +1,10 @@
 #include "tools/Arguments.h"
 
+#include "common/JsonWriter.h"
 #include "common/Utf8Path.h"
 #include "tools/Commands.h"
 #include "tools/DeviceParams.h"
 #include "tools/ParamSettings.h"
-#include "tools/json/JsonWriter.h"
 
 #include "configurator/ProjectSession.h"
 

@@ -1,7 +1,7 @@
+#include "common/JsonWriter.h"
 #include "icmp/Ping1.h"
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
-#include "tools/json/JsonWriter.h"
 
 #include <cstdio>
 

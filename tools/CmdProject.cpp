@@ -1,15 +1,15 @@
 #include "tools/Arguments.h"
 
+#include "common/JsonWriter.h"
 #include "common/Utf8Path.h"
 #include "tools/Commands.h"
 #include "tools/DeviceParams.h"
 #include "tools/ParamSettings.h"
-#include "tools/json/JsonWriter.h"
 
 #include "configurator/NewProject.h"
-#include "params/ParamFile.h"
 #include "configurator/ProjectPaths.h"
 #include "configurator/ProjectSession.h"
+#include "params/ParamFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,34 +1,26 @@
+#include "common/JsonWriter.h"
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
 
 #include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
-#include "record/RecordPlace.h"
 #include "serial/ComPortProbe.h"
-#include "serial/PortAdapter.h"
 #include "station/DistinctDevices.h"
-#include "station/Station.h"
 #include "station/StationJson.h"
 #include "station/StationLines.h"
+#include "station/StationSetup.h"
 #include "station/StationTable.h"
 #include "updater/CloseSignals.h"
-#include "updater/SequenceRecord.h"
 #include "updater/Tarm_SER.h"
 #include "updater/UpdateExitCode.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-const char* const DefaultOptions = "FW,FR,PW,PR";
-constexpr int StationTurnMs = 50;
 
 std::string Help() {
     return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
@@ -46,9 +38,10 @@ std::string Help() {
                        "\n"
                        "Options:\n"
                        "  --options W,W,W,W  the four option words of the update (default ") +
-           DefaultOptions +
+           DefaultStationOptions +
            "; NO for one not\n"
-           "                  wanted): firmware write and read-back, project write and read-back\n"
+           "                  wanted): firmware write and read-back, project write and read-back, in\n"
+           "                  any order; an unknown or repeated word, or FR without FW, is refused\n"
            "  --all           every port the port list shows (ze50321 ports), besides those given\n"
            "  --watch         then wait for ports to appear and update each new one; a port is taken\n"
            "                  again only when a new device is behind its name (the next converter).\n"
@@ -75,33 +68,19 @@ std::string Help() {
            "Exit codes:\n"
            "  0    every port ended \"OK\"\n"
            "  1-3  the update's code of the worst port: 2 a firmware phase failed, before 3 a project\n"
-           "       phase failed, before 1 a device not found\n"
+           "       phase failed, before 1 a device not found; 2 or 3 also when FIRMWARE-FILE or bank.bin\n"
+           "       is refused before any port is opened (missing, empty, too large, no image)\n"
            "  4    nothing to do (neither FW nor PW)\n"
            "  64   a command line that cannot be used\n"
            "  130  interrupted by Ctrl-C (129 SIGHUP, 143 SIGTERM)\n";
 }
 
-// The four option words of "FW,FR,PW,PR"; fewer or more than four is refused.
-bool SplitOptionWords(const std::string& text, std::vector<std::string>& words) {
-    std::stringstream in(text);
-    std::string word;
-    while (std::getline(in, word, ','))
-        words.push_back(word);
-    if (!text.empty() && text.back() == ',')
-        words.push_back(std::string());
-    return words.size() == 4;
-}
-
-// A command line refused after its options were read: said on standard error (after prefix), and
-// with json as a document with error and exit_code.
-int Refused(bool json, const std::string& prefix, const std::string& why, int code) {
-    std::fprintf(stderr, "%s%s\n", prefix.c_str(), why.c_str());
-    if (json) {
-        TJsonWriter doc;
-        doc.BeginObject().Member("error", why).Member("exit_code", code).EndObject();
-        std::fputs(doc.Text().c_str(), stdout);
-    }
-    return code;
+// The document of a station refused before any port was opened.
+void PrintRefusalJson(const std::string& why, int code) {
+    TJsonWriter json;
+    json.BeginObject().Member("error", why).Member("exit_code", code).EndObject();
+    std::fputs(json.Text().c_str(), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -123,11 +102,13 @@ int RunStation(const std::vector<std::string>& args) {
         std::fputs(Help().c_str(), stdout);
         return 0;
     }
-    double giveUpSeconds = 60;
-    TakeGiveUpSeconds(parsed, giveUpSeconds);
-    std::vector<std::string> words;
-    if (!SplitOptionWords(parsed.Value("--options").value_or(DefaultOptions), words))
-        parsed.Refuse("--options takes four words joined by commas, such as FW,FR,PW,NO");
+    TStationSetup setup;
+    TakeGiveUpSeconds(parsed, setup.GiveUpSeconds);
+    setup.Options = parsed.Value("--options").value_or(DefaultStationOptions);
+    TUpdaterRequest words;
+    std::string optionsWhy;
+    if (!ParseStationOptions(setup.Options, words, optionsWhy))
+        parsed.Refuse(optionsWhy);
     if (parsed.Has("--records") && parsed.Has("--no-record"))
         parsed.Refuse("--records and --no-record exclude each other");
     for (const char* once : {"--options", "--give-up", "--label", "--records", "--dev", "--user-ports"})
@@ -144,26 +125,15 @@ int RunStation(const std::vector<std::string>& args) {
     const auto givenDevDir = parsed.Value("--dev");
     const std::string devDir = givenDevDir ? WithoutTrailingSeparators(*givenDevDir) : DefaultPortFolder;
     const std::string userDir = parsed.Value("--user-ports").value_or(UserPortFolder());
-    const auto listPorts = [devDir, userDir] {
-        std::vector<std::string> ports;
-        for (const auto& name : ListComPorts(devDir))
-            ports.push_back(ComPortPath(name, devDir));
-        for (const auto& path : ListUserComPorts(userDir))
-            ports.push_back(path);
-        return DistinctDevices(ports);
-    };
+    setup.ListPorts = StationPortLister(devDir, userDir);
+    setup.FirmwareFile = parsed.Positional[0];
+    setup.ProjectFolder = parsed.Positional[1];
+    setup.Record = !parsed.Has("--no-record");
+    setup.RecordsFile = parsed.Value("--records").value_or("");
+    setup.Label = parsed.Value("--label").value_or("");
 
-    TStationJob job;
-    job.Request = ParseUpdaterRequest(
-        {std::string(), words[0], words[1], words[2], words[3], parsed.Positional[0], parsed.Positional[1]});
-    if (!job.Request.FirmwareWrite && !job.Request.ProjectWrite)
-        return Refused(json, "", "Error!!! No update must do into device.", ExitNothingToDo);
-    TBootLinkTimings link;
-    if (giveUpSeconds > 0 && giveUpSeconds * 1000.0 < link.AckIdlePolls * link.PollMs)
-        std::fprintf(stderr,
-                     "ze50321 station: warning: --give-up %g is below the acknowledge wait (%d s): one lost "
-                     "acknowledge ends the transfer\n",
-                     giveUpSeconds, link.AckIdlePolls * link.PollMs / 1000);
+    // Before the files are taken: a close signal leaves no scratch copy behind.
+    TCloseSignals closeSignals;
     std::unique_ptr<TStationOutput> output;
     if (json)
         output = std::make_unique<TStationJson>(stdout);
@@ -171,49 +141,42 @@ int RunStation(const std::vector<std::string>& args) {
         output = std::make_unique<TStationTable>(stdout);
     else
         output = std::make_unique<TStationLines>(stdout);
-    job.DescribeAdapter = [](const std::string& path) { return DescribePortAdapter(path); };
-    if (!parsed.Has("--no-record")) {
-        const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
-        const std::string label = parsed.Value("--label").value_or("");
-        job.OnPortFinished = [file, label, out = output.get()](const TUpdateSequence& sequence,
-                                                               const TPortResult& result) {
-            TRecordContext context;
-            context.Program = "ze50321 station";
-            context.Label = label;
-            context.Start = result.Started;
-            context.End = result.Ended;
-            context.ExitCode = result.Row.ExitCode;
-            context.Adapter = result.Adapter;
-            context.PortReason = result.PortReason;
-            std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-            if (file.empty() || !RecordSequence(sequence, context, file, why))
-                out->Warning("ze50321 station: warning: the record of " + result.Row.Port +
-                             " was not written: " + why);
-        };
+    // Where the table keeps it visible, not under its next drawing.
+    setup.Warn = [out = output.get()](const std::string& warning) {
+        out->Warning("ze50321 station: warning: " + warning);
+    };
+    TStationStart start = MakeStation(setup, *output, TCloseSignals::Asked());
+    if (!start.Station) {
+        if (start.Code == ExitNothingToDo)
+            std::fprintf(stderr, "%s\n", start.Refusal.c_str());
+        else
+            std::fprintf(stderr, "ze50321 station: %s\n", start.Refusal.c_str());
+        if (json)
+            PrintRefusalJson(start.Refusal, start.Code);
+        return start.Code;
     }
-    job.Timings.InitEndsOnFailedOpen = true;
-    // Sixteen sequences turning every 10 ms wake the station 1600 times a second for nothing: a
-    // station's sequence looks at its worker every StationTurnMs, and notices the end of a transfer
-    // that much later at most.
-    job.Timings.TurnMs = StationTurnMs;
-    job.Timings.GiveUpMs = static_cast<int>(std::lround(giveUpSeconds * 1000.0));
+    TBootLinkTimings link;
+    if (setup.GiveUpSeconds > 0 && setup.GiveUpSeconds * 1000.0 < link.AckIdlePolls * link.PollMs)
+        std::fprintf(stderr,
+                     "ze50321 station: warning: --give-up %g is below the acknowledge wait (%d s): one lost "
+                     "acknowledge ends the transfer\n",
+                     setup.GiveUpSeconds, link.AckIdlePolls * link.PollMs / 1000);
 
     std::vector<std::string> named(parsed.Positional.begin() + 2, parsed.Positional.end());
     if (all)
-        for (const auto& port : listPorts())
+        for (const auto& port : setup.ListPorts())
             named.push_back(port);
     std::vector<std::pair<std::string, std::string>> same;
     const std::vector<std::string> ports = DistinctDevices(named, &same);
     for (const auto& [path, kept] : same)
         std::fprintf(stderr, "ze50321 station: %s is the same device as %s: updated once, as %s\n",
                      path.c_str(), kept.c_str(), kept.c_str());
-    if (ports.empty() && !watch)
-        return Refused(json, "ze50321 station: ", "no serial ports found in " + devDir + " nor in " + userDir,
-                       ExitDeviceNotFound);
-
-    TCloseSignals closeSignals;
-    TWatchSettings settings;
-    settings.ListPorts = listPorts;
-    TStation station(job, *output, TCloseSignals::Asked(), settings);
-    return watch ? station.Watch(ports) : station.Run(ports);
+    if (ports.empty() && !watch) {
+        const std::string why = "no serial ports found in " + devDir + " nor in " + userDir;
+        std::fprintf(stderr, "ze50321 station: %s\n", why.c_str());
+        if (json)
+            PrintRefusalJson(why, ExitDeviceNotFound);
+        return ExitDeviceNotFound;
+    }
+    return watch ? start.Station->Watch(ports) : start.Station->Run(ports);
 }

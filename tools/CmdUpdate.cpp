@@ -3,8 +3,8 @@
 #include "tools/DiagnosisJson.h"
 #include "tools/UpdateCommandLine.h"
 #include "tools/UpdateTerminal.h"
-#include "tools/json/JsonWriter.h"
 
+#include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
 #include "record/RecordPlace.h"
@@ -17,6 +17,7 @@
 #include "updater/UpdateArguments.h"
 #include "updater/UpdateExitCode.h"
 #include "updater/UpdateSequence.h"
+#include "updater/UpdateSnapshot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,8 +92,10 @@ std::string Help() {
            "Exit codes:\n"
            "  0    every requested line ended \"OK\"\n"
            "  1    device not found (the serial device did not open)\n"
-           "  2    the firmware phase failed (Error, Error After Read or File Firmware not found)\n"
-           "  3    the project phase failed (Error, Error After Read or File Project not found)\n"
+           "  2    the firmware phase failed (Error, Error After Read or File Firmware not found), or\n"
+           "       FIRMWARE-FILE was refused before any frame (missing, empty, larger than the region)\n"
+           "  3    the project phase failed (Error, Error After Read or File Project not found), or\n"
+           "       bank.bin was refused before any frame (missing, empty, no configuration image)\n"
            "  4    nothing to do (neither FW nor PW) or a command line that cannot be used\n"
            "  130  interrupted by Ctrl-C (129 SIGHUP, 143 SIGTERM)\n";
 }
@@ -119,7 +122,7 @@ void PrintSummary(TTerminalDisplay& display, const std::vector<TTransferRecord>&
                            std::to_string(t.Bytes) + " bytes in " + Format("%.2f s", t.Seconds);
         if (t.Seconds > 0)
             line += Format(", %.0f bytes/s", t.Bytes / t.Seconds);
-        if (t.GivenUp)
+        if (t.GivenUp || t.Interrupted)
             line += ", " + t.PortError;
         else if (t.Failed)
             line += ", ended by a port error: " + PortFailureText(t);
@@ -175,17 +178,18 @@ void PrintJson(const TJsonRun& run, int code) {
     std::fflush(stdout);
 }
 
-// A command line that cannot be used: said on standard error, and the document with error saying
-// why when --json was asked for.
-int Refuse(bool json, const std::string& device, const std::string& error, const std::string& errorText) {
+// A command line that cannot be used, or files that must not be written: said on standard error, and
+// the document with error saying why when --json was asked for.
+int Refuse(bool json, const std::string& device, const std::string& error, const std::string& errorText,
+           int code = ExitNothingToDo) {
     std::fputs(errorText.c_str(), stderr);
     if (json) {
         TJsonRun run;
         run.Device = device;
         run.Error = error;
-        PrintJson(run, ExitNothingToDo);
+        PrintJson(run, code);
     }
-    return ExitNothingToDo;
+    return code;
 }
 
 int ExitCodeOf(const TUpdateSequence& sequence) {
@@ -245,7 +249,17 @@ int RunUpdate(const std::vector<std::string>& args) {
         return Refuse(json, arguments.PortName, NothingToDoText, NothingToDoText + std::string("\n"));
 
     TCloseSignals closeSignals;
+    // The files are taken once, before the port is opened: the converter gets these bytes, the
+    // read-backs are compared with them and the record names them, whatever happens to the files
+    // meanwhile. Files that cannot be written whole are refused before any frame.
+    const TUpdateSnapshot snapshot(arguments);
+    if (!snapshot.Refusal().empty())
+        return Refuse(json, arguments.PortName, snapshot.Refusal(),
+                      "ze50321 update: " + snapshot.Refusal() + "\n", snapshot.RefusalCode());
     TRecordContext record;
+    record.Snapshot = true;
+    record.Firmware = snapshot.Firmware();
+    record.Image = snapshot.Image();
     record.Program = "ze50321 update";
     record.Label = line.Label;
     record.Start = std::chrono::system_clock::now();
@@ -257,6 +271,8 @@ int RunUpdate(const std::vector<std::string>& args) {
     TTerminalDisplay display(text, IsTerminal(text), TCloseSignals::Received(), timings.TickMs);
     std::atomic<unsigned long long> lineBytes{0};
     TUpdateSequence sequence(arguments, display, timings);
+    sequence.FirmwareSource = snapshot.FirmwareCopy();
+    sequence.ImageSource = snapshot.ImageCopy();
     sequence.OnWorkerCreated = [&](Tarm_SER& worker) {
         worker.OnFrame = [&display, &lineBytes, trace](bool sent, const std::string& bytes) {
             lineBytes += bytes.size();

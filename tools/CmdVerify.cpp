@@ -1,8 +1,8 @@
 #include "tools/Commands.h"
 
+#include "common/JsonWriter.h"
 #include "common/Utf8Path.h"
 #include "tools/DeviceRead.h"
-#include "tools/json/JsonWriter.h"
 
 #include "common/FileContract.h"
 #include "updater/CompareFiles.h"

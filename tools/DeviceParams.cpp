@@ -1,8 +1,8 @@
 #include "tools/DeviceParams.h"
 
+#include "common/JsonWriter.h"
 #include "tools/Commands.h"
 #include "tools/ParamSettings.h"
-#include "tools/json/JsonWriter.h"
 
 #include "common/FileContract.h"
 #include "params/ImageBuilder.h"

@@ -2,8 +2,8 @@
 
 #include "tools/Arguments.h"
 #include "tools/UpdateTerminal.h"
-#include "tools/json/JsonWriter.h"
 
+#include "common/JsonWriter.h"
 #include "serial/PortDiagnosis.h"
 #include "updater/CloseSignals.h"
 #include "updater/ReadSequence.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/JsonWriter.h"
 #include "serial/PortDiagnosis.h"
-#include "tools/json/JsonWriter.h"
 
 // The port doctor's findings as one JSON object (ports --check --json, update --json).
 void WriteDiagnosisJson(TJsonWriter& json, const TPortDiagnosis& d);

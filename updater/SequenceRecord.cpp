@@ -1,5 +1,6 @@
 #include "updater/SequenceRecord.h"
 
+#include "common/FileContract.h"
 #include "record/RecordFile.h"
 #include "record/RecordPlace.h"
 #include "updater/StatusTable.h"
@@ -10,6 +11,19 @@ namespace {
 std::string LineText(TStatusLine line, int code) {
     const TStatusEntry* entry = StatusEntry(line, code);
     return entry ? entry->Text : "";
+}
+
+// The bytes a record names: the snapshot's, else those the sequence took as the write began, else the
+// file now (a phase that was not reached).
+TTakenFile RecordedFile(bool snapshot, const TTakenFile& taken, const TTakenFile& atWrite,
+                        const std::string& path) {
+    if (snapshot)
+        return taken;
+    if (atWrite.Taken || !atWrite.Why.empty())
+        return atWrite;
+    TTakenFile now;
+    now.Taken = ReadWholeFile(path, now.Bytes, now.Why);
+    return now;
 }
 
 } // namespace
@@ -35,6 +49,11 @@ TUpdateRecord SequenceRecord(const TUpdateSequence& sequence, const TRecordConte
     r.FirmwareRead = a.FirmwareRead;
     r.ProjectWrite = a.ProjectWrite;
     r.ProjectRead = a.ProjectRead;
+    if (r.FirmwareWrite)
+        r.Firmware = RecordedFile(context.Snapshot, context.Firmware, sequence.FirmwareTaken, a.FirmwareFile);
+    if (r.ProjectWrite)
+        r.Image = RecordedFile(context.Snapshot, context.Image, sequence.ImageTaken,
+                               a.ProjectFolder + ImageFileName);
     r.InitLine = LineText(TStatusLine::Init, sequence.Init);
     r.FirmwareLine = LineText(TStatusLine::Firmware, sequence.Firmware);
     r.ProjectLine = LineText(TStatusLine::Project, sequence.Project);

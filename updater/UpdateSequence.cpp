@@ -3,6 +3,7 @@
 #include "common/FileContract.h"
 #include "common/SafeFile.h"
 #include "common/Utf8Path.h"
+#include "record/RecordFile.h"
 #include "updater/CompareFiles.h"
 #include "updater/ReadBackNames.h"
 #include "updater/SequenceHelpers.h"
@@ -23,6 +24,12 @@ constexpr int MaxStampShiftMs = 1000;
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(Utf8Path(path), ec) && !std::filesystem::is_directory(Utf8Path(path), ec);
+}
+
+TTakenFile TakeFile(const std::string& path) {
+    TTakenFile taken;
+    taken.Taken = ReadWholeFile(path, taken.Bytes, taken.Why);
+    return taken;
 }
 
 } // namespace
@@ -129,10 +136,8 @@ bool TUpdateSequence::Wait() {
         if (!IdleSeen && WorkerPtr && WorkerPtr->State == StateIdle)
             IdleSeen = std::chrono::steady_clock::now();
         Display.ProcessEvents();
-        if (Display.Abandoned()) {
-            Abandon();
+        if (Display.Abandoned())
             return false;
-        }
         SleepMs(Delays.TurnMs);
     } while (Display.ProgressTickEnabled());
     return true;
@@ -149,6 +154,23 @@ void TUpdateSequence::Abandon() {
         PendingReadBack.clear();
     }
     End = TSequenceEnd::Abandoned;
+}
+
+void TUpdateSequence::Interrupt(TRegionId region, bool read, std::chrono::steady_clock::time_point started) {
+    if (WorkerPtr) {
+        const bool running = WorkerPtr->State != StateIdle;
+        WorkerPtr->Terminate(); // joined: its counts no longer move
+        Record(region, read, started);
+        if (running) {
+            TTransferRecord& t = Transfers.back();
+            t.Failed = true;
+            t.GivenUp = false;
+            t.Interrupted = true;
+            t.PortError = "interrupted";
+            t.PortErrorReason.clear();
+        }
+    }
+    Abandon();
 }
 
 void TUpdateSequence::RequestReset() {
@@ -203,13 +225,31 @@ void TUpdateSequence::ShowStart(bool started, int inProgress, int& line) {
 }
 
 bool TUpdateSequence::RunPhase(TRegionId region, const std::string& file, bool readBack, int& line) {
+    // The record names the bytes as the write began; a file changed meanwhile is noted, since the
+    // worker reads it block by block.
+    TTakenFile& taken = region == FirmwareRegion ? FirmwareTaken : ImageTaken;
+    taken = TakeFile(file);
+    const bool ran = RunPhaseSteps(region, file, readBack, line);
+    if (taken.Taken) {
+        const TTakenFile now = TakeFile(file);
+        taken.Changed = !now.Taken || now.Bytes != taken.Bytes;
+    }
+    return ran;
+}
+
+bool TUpdateSequence::RunPhaseSteps(TRegionId region, const std::string& file, bool readBack, int& line) {
     std::int32_t size = 0;
     auto started = std::chrono::steady_clock::now();
     const TStartResult writeResult = WorkerPtr->StartRegionWrite(region, file, size);
     const bool writeStarted = writeResult == TStartResult::Started;
     ShowStart(writeStarted, PhaseWriting, line);
-    if (!Wait())
+    if (!Wait()) {
+        if (writeStarted)
+            Interrupt(region, false, started);
+        else
+            Abandon();
         return false;
+    }
     // A write that a port error ended, or a file the worker refuses for its size (empty, or longer
     // than the region), is a failed phase: a read-back could not tell anything about it, and the
     // comparison with an empty file would even pass.
@@ -240,8 +280,13 @@ bool TUpdateSequence::RunPhase(TRegionId region, const std::string& file, bool r
     if (readStarted)
         PendingReadBack = name;
     ShowStart(readStarted, PhaseReading, line);
-    if (!Wait())
+    if (!Wait()) {
+        if (readStarted)
+            Interrupt(region, true, started);
+        else
+            Abandon();
         return false;
+    }
     if (readStarted) {
         Record(region, true, started);
         if (WorkerPtr->TransferFailed) {
@@ -260,6 +305,7 @@ bool TUpdateSequence::RunPhase(TRegionId region, const std::string& file, bool r
 
 void TUpdateSequence::RunAutoUpdate() {
     Transfers.clear();
+    FirmwareTaken = ImageTaken = TTakenFile();
     ResetRequested = false;
     Init = InitWaiting;
     Firmware = Args.FirmwareWrite ? PhaseWaiting : PhaseNotUsed;
@@ -282,10 +328,11 @@ void TUpdateSequence::RunAutoUpdate() {
         return;
 
     if (Args.FirmwareWrite) {
-        if (!FileExists(Args.FirmwareFile)) {
+        const std::string firmware = FirmwareSource.empty() ? Args.FirmwareFile : FirmwareSource;
+        if (!FileExists(firmware)) {
             Firmware = PhaseFileNotFound;
             Show();
-        } else if (!RunPhase(FirmwareRegion, Args.FirmwareFile, Args.FirmwareRead, Firmware)) {
+        } else if (!RunPhase(FirmwareRegion, firmware, Args.FirmwareRead, Firmware)) {
             return;
         }
     }
@@ -303,7 +350,7 @@ void TUpdateSequence::RunAutoUpdate() {
         // The bar is reset and the tick enabled before the image is looked for.
         Display.SetProgress(0);
         Display.EnableProgressTick(true);
-        const std::string image = Args.ProjectFolder + ImageFileName;
+        const std::string image = ImageSource.empty() ? Args.ProjectFolder + ImageFileName : ImageSource;
         if (!FileExists(image)) {
             Project = PhaseFileNotFound;
             Show();

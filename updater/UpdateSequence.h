@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record/UpdateRecord.h"
 #include "updater/StatusTable.h"
 #include "updater/Tarm_SER.h"
 #include "updater/UpdateArguments.h"
@@ -64,8 +65,9 @@ struct TTransferRecord {
     std::int32_t Retries = 0;
     std::uint32_t Bytes = 0; // file bytes moved, whole blocks
     double Seconds = 0;
-    bool Failed = false; // a port error ended it, or it was given up
+    bool Failed = false; // a port error ended it, it was given up, or the user interrupted it
     bool GivenUp = false;
+    bool Interrupted = false;    // the user gave the update up while it ran
     std::string PortError;       // what ended it
     std::string PortErrorReason; // the device and the system's reason, for a port error
 };
@@ -115,6 +117,15 @@ public:
     TSequenceEnd End = TSequenceEnd::NotRun;
     std::vector<TTransferRecord> Transfers;
 
+    // Where the bytes written and compared are taken from: copies the caller took once before the run
+    // (a snapshot); empty: the files the arguments name, as they stand when each write starts.
+    std::string FirmwareSource;
+    std::string ImageSource;
+    // Each file's bytes as its write began, and whether it changed before its phase ended: what the
+    // record names. Not Taken when the write was not reached.
+    TTakenFile FirmwareTaken;
+    TTakenFile ImageTaken;
+
     // Called with the new worker before it starts (trace hook, link timings).
     std::function<void(Tarm_SER&)> OnWorkerCreated;
     // Makes the worker's port; empty: a TComm.
@@ -127,14 +138,19 @@ private:
     // A transfer's start: its line shows inProgress and the progress tick runs, or "Error".
     void ShowStart(bool started, int inProgress, int& line);
     void Pause();
-    // Turns until the progress tick has stopped; false when the user gave up meanwhile.
+    // Turns until the progress tick has stopped; false when the user gave up meanwhile (the caller
+    // then abandons the run).
     bool Wait();
     void Abandon();
+    // The user gave up while a transfer was awaited: the worker is stopped, what it did is kept as an
+    // interrupted transfer, and the run is abandoned.
+    void Interrupt(TRegionId region, bool read, std::chrono::steady_clock::time_point started);
     // Abandons the run when the user gave up during a wait or a pause, before the next transfer.
     bool GaveUpBeforeStart();
     // Writes file into region (and reads it back when readBack); the outcome lands in line. False
     // when the user gave up.
     bool RunPhase(TRegionId region, const std::string& file, bool readBack, int& line);
+    bool RunPhaseSteps(TRegionId region, const std::string& file, bool readBack, int& line);
     std::string ReadBackName(TRegionId region) const;
     void Record(TRegionId region, bool read, std::chrono::steady_clock::time_point started);
     void RequestReset();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,18 +17,21 @@
 struct TStationFiles {
     explicit TStationFiles(std::size_t firmwareSize)
         : Firmware(Dir / "vod50321.sim"), Folder(Dir / "bin/"), FirmwareBytes(Pattern(firmwareSize, 3)),
-          ImageBytes(Pattern(29, 4)) {
+          ImageBytes(ImageSample(4)) {
         std::filesystem::create_directory(Dir / "bin");
         WriteFileBytes(Firmware, FirmwareBytes);
         WriteFileBytes(Folder + "bank.bin", ImageBytes);
     }
-    // All four options, the sequence's delays and the worker's reply waits shortened.
+    // All four options, the sequence's delays and the worker's reply waits shortened; the files are
+    // taken once for every port, as the station takes them.
     TStationJob Job(int giveUpMs = 0) const {
+        TUpdaterRequest request;
+        request.FirmwareWrite = request.FirmwareRead = true;
+        request.ProjectWrite = request.ProjectRead = true;
+        request.FirmwareFile = Firmware;
+        request.ProjectFolder = Folder;
         TStationJob job;
-        job.Request.FirmwareWrite = job.Request.FirmwareRead = true;
-        job.Request.ProjectWrite = job.Request.ProjectRead = true;
-        job.Request.FirmwareFile = Firmware;
-        job.Request.ProjectFolder = Folder;
+        job.UpdateFor = SameUpdate(request, std::make_shared<const TUpdateSnapshot>(request));
         job.Timings = ShortTimings();
         job.Timings.GiveUpMs = giveUpMs;
         job.SetUpWorker = ShortenLinkTimings;
@@ -43,7 +47,6 @@ public:
     void Event(const TStationEvent& event) override {
         std::lock_guard<std::mutex> lock(Lock);
         Events.push_back(event);
-        Events.back().Result = nullptr; // the station's own, gone with its port
     }
     void Summary(const std::vector<TPortRow>&, const std::string& text, int exitCode) override {
         std::lock_guard<std::mutex> lock(Lock);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/UpdaterRequest.h"
+#include "station/Station.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The option words of a station when none are given.
+constexpr const char* DefaultStationOptions = "FW,FR,PW,PR";
+// How often a station's sequence looks at its worker, in milliseconds.
+constexpr int StationTurnMs = 50;
+
+// A station's sequence delays: the update's, but the init wait ends at once on a port that did not
+// open, and the sequence looks at its worker every StationTurnMs.
+TUpdateTimings StationTimings();
+
+// Everything a station is started from, the same from the tool and from a window.
+struct TStationSetup {
+    std::string Options = DefaultStationOptions; // the option words, joined by commas
+    std::string FirmwareFile;
+    std::string ProjectFolder; // "bank.bin" is appended to it as it is
+    double GiveUpSeconds = 60;
+    // The sequence's delays; GiveUpMs is taken from GiveUpSeconds. Tests shorten them.
+    TUpdateTimings Timings = StationTimings();
+    // Worker settings of the caller's own (tests shorten the reply waits); may be empty.
+    std::function<void(Tarm_SER&)> SetUpWorker;
+    // The ports a watch lists (and --all takes); empty: none.
+    std::function<std::vector<std::string>()> ListPorts;
+    bool Record = true;
+    std::string RecordsFile; // empty: $ZE50321_RECORDS or the default
+    std::string Label;
+    // A warning for the user (a record line that could not be written); any thread, may be empty.
+    std::function<void(const std::string&)> Warn;
+};
+
+// The station's option words: FW, FR, PW and PR in any order, NO for one not wanted, letters in any
+// case. An unknown word, a word given twice, an empty word or a read-back without its write is
+// refused: false with why naming it. The request's other fields are left as they are.
+bool ParseStationOptions(const std::string& text, TUpdaterRequest& request, std::string& why);
+
+// The ports of a device folder and of a user's port folder, each device once.
+std::function<std::vector<std::string>()> StationPortLister(const std::string& devDir,
+                                                            const std::string& userDir);
+
+// A station made from its set-up, or why it was refused before any port was opened: the exit code
+// the update gives the same refusal (4 option words that ask for nothing or cannot be used, 2 a
+// firmware file, 3 an image it cannot write).
+struct TStationStart {
+    std::unique_ptr<TStation> Station;
+    std::string Refusal;
+    int Code = 0;
+};
+
+// Checks the options, takes the files once for every port (refusing files that cannot be written
+// whole) and makes the station: each port is updated from the files taken, and its record line is
+// written when it ends unless setup says not.
+TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
+                          const std::atomic<int>& interrupted);
