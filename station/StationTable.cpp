@@ -1,5 +1,7 @@
 #include "station/StationTable.h"
 
+#include "common/TerminalText.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,10 +18,9 @@ std::string Fixed(double value, const char* format) {
     return text;
 }
 
-// Characters a terminal shows of UTF-8 text: every byte but the continuation bytes.
+// The columns a terminal gives text: a wide character two, a combining mark none.
 std::size_t Shown(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return DisplayWidth(text);
 }
 
 std::string Padded(const std::string& text, std::size_t width, bool right) {
@@ -33,15 +34,16 @@ std::array<std::string, 7> Cells(const TPortRow& r, std::chrono::steady_clock::t
     const double elapsed = running ? std::chrono::duration<double>(now - r.Taken).count() : r.Elapsed;
     // A line's "OK" while the update still runs is no result yet.
     const std::string state = r.State == ResultOk ? "running (OK so far)" : r.State;
-    return {r.Name,
-            r.Adapter.empty() ? "-" : r.Adapter,
+    // What a device or the system tells (a product string) can hold anything: shown, not obeyed.
+    return {VisibleText(r.Name),
+            r.Adapter.empty() ? "-" : VisibleText(r.Adapter),
             r.Line,
             std::to_string(r.Percent),
             Fixed(r.BytesPerSecond, "%.0f"),
             Fixed(elapsed, "%.1f s"),
             running            ? state
             : r.Reason.empty() ? r.Result
-                               : r.Result + ": " + r.Reason};
+                               : r.Result + ": " + VisibleText(r.Reason)};
 }
 
 const std::array<std::string, 7> Header = {"PORT", "ADAPTER", "LINE", "%", "BYTES/S", "ELAPSED", "RESULT"};

@@ -249,6 +249,18 @@ TEST(StationTable, EndedRowsLeaveTheLiveAreaWhichFitsTheTerminalAndKeepsTheWarni
                           "full\x1b[K\n\x1b[J");
 }
 
+TEST(StationTable, WideAndControlCharactersKeepTheColumns) {
+    std::vector<TPortRow> rows = {Row("ttyUSB0", "PROJECT", "OK", 100, "OK", "", 0),
+                                  Row("ttyUSB1", "PROJECT", "OK", 100, "OK", "", 0)};
+    rows[0].Adapter = "\xe5\xbc\xa0 UART\x1b[2J";
+    rows[1].Adapter = "Łódź";
+    EXPECT_EQ(
+        StationTableLines(rows, {}),
+        (std::vector<std::string>{"PORT     ADAPTER         LINE       %  BYTES/S  ELAPSED  RESULT",
+                                  "ttyUSB0  \xe5\xbc\xa0 UART\\x1b[2J  PROJECT  100     1012   12.3 s  OK",
+                                  "ttyUSB1  Łódź            PROJECT  100     1012   12.3 s  OK"}));
+}
+
 TEST(StationOutput, OnePlainLineAndOneJsonLinePerEvent) {
     TStationLines lines(stdout);
     TStationJson json(stdout);
