@@ -63,7 +63,7 @@ private:
     const std::atomic<int>& Interrupted;
     TWatchSettings Settings;
     std::list<std::unique_ptr<TStationPort>> Running;
-    mutable std::mutex Lock; // Queue, Done, Changed; never held while the output is called
+    mutable std::mutex Lock; // Queue, Done, Tally, Changed; never held while the output is called
     std::condition_variable Wake;
     std::vector<TStationEvent> Queue;
     std::vector<TPortRow> Done; // by Run only
