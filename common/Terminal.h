@@ -9,3 +9,11 @@ bool IsTerminal(std::FILE* stream);
 // output can be redrawn in place; true when it takes them. A Windows console takes them once its
 // virtual terminal processing is enabled, which this does.
 bool EnableTerminalSequences(std::FILE* stream);
+
+// The size of the terminal behind stream in character cells; 0 for what cannot be told (not a
+// terminal).
+struct TTerminalSize {
+    int Columns = 0;
+    int Rows = 0;
+};
+TTerminalSize TerminalSize(std::FILE* stream);

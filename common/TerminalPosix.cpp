@@ -1,5 +1,6 @@
 #include "common/Terminal.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 bool IsTerminal(std::FILE* stream) {
@@ -8,4 +9,11 @@ bool IsTerminal(std::FILE* stream) {
 
 bool EnableTerminalSequences(std::FILE* stream) {
     return IsTerminal(stream);
+}
+
+TTerminalSize TerminalSize(std::FILE* stream) {
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0)
+        return {};
+    return {size.ws_col, size.ws_row};
 }

@@ -162,6 +162,8 @@ std::string UpdateRecordLine(const TUpdateRecord& r) {
     json.EndArray();
     json.Key("lines").BeginObject().Member("init", r.InitLine).Member("firmware", r.FirmwareLine);
     json.Member("project", r.ProjectLine).EndObject();
+    if (!r.PortReason.empty())
+        json.Member("port_reason", r.PortReason);
     WriteTransfers(json, r.Transfers);
     const double duration = std::chrono::duration<double>(r.End - r.Start).count();
     json.Member("duration", duration).Member("exit_code", r.ExitCode).Member("label", r.Label);

@@ -50,6 +50,7 @@ struct TUpdateRecord {
     TTakenFile Image;          // the image written, when the project was asked for
     bool FirmwareWrite = false, FirmwareRead = false, ProjectWrite = false, ProjectRead = false;
     std::string InitLine, FirmwareLine, ProjectLine; // the three lines' final texts
+    std::string PortReason; // why the port did not open; empty when it did (and then left out)
     std::vector<TRecordTransfer> Transfers;
     int ExitCode = 0;
     std::string Label;

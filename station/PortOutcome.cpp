@@ -47,7 +47,7 @@ int Rank(int code) {
 std::string FailureReason(const TPortResult& result, const std::string& runningLine) {
     switch (result.End) {
     case TSequenceEnd::DeviceNotFound:
-        return "INIT Device Not Found";
+        return "INIT Device Not Found" + (result.PortReason.empty() ? "" : ": " + result.PortReason);
     case TSequenceEnd::Abandoned:
         return runningLine + " interrupted";
     case TSequenceEnd::NotRun:
@@ -67,21 +67,65 @@ int WorseExitCode(int a, int b) {
     return Rank(b) > Rank(a) ? b : a;
 }
 
-std::string SummaryText(const std::vector<TPortRow>& finished) {
-    int ok = 0;
-    std::string failed;
-    for (const TPortRow& row : finished) {
-        if (row.Result == ResultOk) {
-            ++ok;
-            continue;
+bool PortOrderLess(const std::string& a, const std::string& b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && digit(a[ei]))
+                ++ei;
+            while (ej < b.size() && digit(b[ej]))
+                ++ej;
+            // Leading zeros aside, the longer number is the greater.
+            const std::size_t zi = std::min(a.find_first_not_of('0', i), ei);
+            const std::size_t zj = std::min(b.find_first_not_of('0', j), ej);
+            if (ei - zi != ej - zj)
+                return ei - zi < ej - zj;
+            const int c = a.compare(zi, ei - zi, b, zj, ej - zj);
+            if (c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
         }
-        failed += (failed.empty() ? "" : "; ") + row.Name + " " + row.Reason;
     }
-    const auto errors = finished.size() - static_cast<std::size_t>(ok);
-    std::string text = std::to_string(ok) + " " + ResultOk;
-    if (errors > 0)
-        text += ", " + std::to_string(errors) + " " + ResultError + ": " + failed;
+    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
+void TStationTally::Add(const TPortRow& row) {
+    Code = WorseExitCode(Code, row.ExitCode);
+    if (row.Result == ResultOk) {
+        ++OkCount;
+        return;
+    }
+    const auto place =
+        std::upper_bound(Failed.begin(), Failed.end(), row.Name,
+                         [](const std::string& name, const std::pair<std::string, std::string>& f) {
+                             return PortOrderLess(name, f.first);
+                         });
+    Failed.insert(place, {row.Name, row.Reason});
+}
+
+std::string TStationTally::Text() const {
+    std::string text = std::to_string(OkCount) + " " + ResultOk;
+    if (Failed.empty())
+        return text;
+    text += ", " + std::to_string(Failed.size()) + " " + ResultError + ": ";
+    for (std::size_t i = 0; i < Failed.size(); ++i)
+        text += (i ? "; " : "") + Failed[i].first + " " + Failed[i].second;
     return text;
+}
+
+std::string SummaryText(const std::vector<TPortRow>& finished) {
+    TStationTally tally;
+    for (const TPortRow& row : finished)
+        tally.Add(row);
+    return tally.Text();
 }
 
 int StationExitCode(const std::vector<TPortRow>& finished) {

@@ -41,6 +41,7 @@ struct TPortResult {
     std::vector<TTransferRecord> Transfers;
     std::chrono::system_clock::time_point Started{}, Ended{};
     unsigned long long LineBytes = 0; // bytes sent and received on the line
+    std::string PortReason;           // why the port did not open, in the port doctor's words
 };
 
 // The short name of a device path: below the device folder the path inside it ("ttyUSB4", "pts/3"),

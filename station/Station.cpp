@@ -2,6 +2,7 @@
 
 #include "station/PortOutcome.h"
 #include "station/PortWatch.h"
+#include "updater/UpdateExitCode.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +22,9 @@ void TStation::Post(const TStationEvent& event) {
     Queue.push_back(event);
     // A port that ended also ends the turn, so that the station joins it.
     if (event.Kind == TStationEventKind::Finished) {
-        Done.push_back(event.Row);
+        Tally.Add(event.Row);
+        if (KeepRows)
+            Done.push_back(event.Row);
         Changed = true;
     }
     Wake.notify_all();
@@ -78,8 +81,15 @@ int TStation::End() {
     Deliver();
     Output.Tick(std::chrono::steady_clock::now());
     const std::vector<TPortRow> done = Finished();
-    const int code = StationExitCode(done);
-    Output.Summary(done, SummaryText(done), code);
+    TStationTally tally;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        tally = Tally;
+    }
+    // A watch ended by a close signal ends with its code, though no update was running.
+    const int signal = Interrupted.load();
+    const int code = WorseExitCode(tally.ExitCode(), signal != 0 ? ExitSignalBase + signal : 0);
+    Output.Summary(done, tally.Text(), code);
     return code;
 }
 
@@ -93,6 +103,7 @@ int TStation::Watch(const std::vector<std::string>& ports) {
     const std::vector<std::string> present =
         Settings.ListPorts ? Settings.ListPorts() : std::vector<std::string>();
     TPortWatch watch(present, ports);
+    KeepRows = false; // a bench day of converters: only the summary's counts and failures are kept
     for (const std::string& port : ports)
         Start(port);
     auto nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(Settings.PollMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/PortOutcome.h"
 #include "station/StationOutput.h"
 #include "station/StationPort.h"
 
@@ -42,7 +43,8 @@ public:
     // Ends a watch once the running updates have ended (they are not given up); any thread.
     void Stop();
 
-    // The ports that have ended so far, in the order they ended (and their outcomes).
+    // The ports that have ended so far, in the order they ended (and their outcomes); none for Watch,
+    // which keeps only what the summary line needs.
     std::vector<TPortRow> Finished() const;
 
 private:
@@ -61,10 +63,12 @@ private:
     const std::atomic<int>& Interrupted;
     TWatchSettings Settings;
     std::list<std::unique_ptr<TStationPort>> Running;
-    mutable std::mutex Lock; // Queue, Done, Changed; never held while the output is called
+    mutable std::mutex Lock; // Queue, Done, Tally, Changed; never held while the output is called
     std::condition_variable Wake;
     std::vector<TStationEvent> Queue;
-    std::vector<TPortRow> Done;
+    std::vector<TPortRow> Done; // by Run only
+    bool KeepRows = true;
+    TStationTally Tally;
     bool Changed = false;
     std::atomic<bool> StopAsked{false};
 };

@@ -42,6 +42,8 @@ std::string TStationJson::DocumentOf(const TStationEvent& event) {
         if (r.Percent / 10 <= shown)
             return std::string();
         shown = r.Percent / 10;
+    } else if (event.Kind == TStationEventKind::Finished) {
+        Tenths.erase(r.Port); // nothing kept of a port that ended
     } else {
         Tenths[r.Port] = 0;
     }
@@ -75,6 +77,8 @@ std::string TStationJson::DocumentOf(const TStationEvent& event) {
 }
 
 void TStationJson::Event(const TStationEvent& event) {
+    if (event.Kind == TStationEventKind::Finished)
+        Ended.push_back(event.Row);
     const std::string doc = DocumentOf(event);
     if (doc.empty())
         return;
@@ -101,7 +105,7 @@ std::string StationSummaryJson(const std::vector<TPortRow>& finished, const std:
     return json.Text();
 }
 
-void TStationJson::Summary(const std::vector<TPortRow>& finished, const std::string& text, int exitCode) {
-    std::fputs(StationSummaryJson(finished, text, exitCode).c_str(), Out);
+void TStationJson::Summary(const std::vector<TPortRow>&, const std::string& text, int exitCode) {
+    std::fputs(StationSummaryJson(Ended, text, exitCode).c_str(), Out);
     std::fflush(Out);
 }

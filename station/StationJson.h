@@ -22,6 +22,7 @@ public:
 private:
     std::FILE* Out;
     std::map<std::string, int> Tenths;
+    std::vector<TPortRow> Ended; // for the summary document, which lists every port
 };
 
 // The summary document, its line break included.

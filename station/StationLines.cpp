@@ -42,6 +42,7 @@ std::string TStationLines::LineOf(const TStationEvent& event) {
     case TStationEventKind::Retry:
         return port + r.Line + " " + RetryText(event.Read, event.Address, event.Retries);
     case TStationEventKind::Finished:
+        Tenths.erase(r.Port); // nothing kept of a port that ended
         break;
     }
     return port + r.Result + (r.Reason.empty() ? "" : ": " + r.Reason) + " in " + Fixed(r.Elapsed, "%.1f s") +

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     virtual void Event(const TStationEvent& event) = 0;
     // A few times a second while ports run, and once before Summary; now is the steady clock's.
     virtual void Tick(std::chrono::steady_clock::time_point now) { (void)now; }
-    // Once at the end: every finished port in the order taken, the summary line and the exit code.
+    // A warning (a record line that could not be written), from any thread: shown where it stays
+    // visible. By default on standard error.
+    virtual void Warning(const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    // Once at the end: the finished ports in the order they ended (none after a watch), the summary
+    // line and the exit code.
     virtual void Summary(const std::vector<TPortRow>& finished, const std::string& text, int exitCode) = 0;
 };

@@ -1,5 +1,6 @@
 #include "station/StationPort.h"
 
+#include "serial/PortDiagnosis.h"
 #include "station/AdapterColumn.h"
 #include "station/PortOutcome.h"
 #include "updater/UpdateExitCode.h"
@@ -77,6 +78,10 @@ void TStationPort::Run(const TStationJob& job, const TPortUpdate& update, const 
         Outcome.Row.ExitCode = UpdateExitCode(sequence, Interrupted.load());
         Outcome.Ended = std::chrono::system_clock::now();
         Outcome.LineBytes = lineBytes;
+        if (Outcome.End == TSequenceEnd::DeviceNotFound)
+            Outcome.PortReason =
+                PortReason(sequence.OpenErrorCode() != 0 ? DiagnoseFailedOpen(Path, sequence.OpenErrorCode())
+                                                         : DiagnosePort(Path));
         TPortRow& r = Outcome.Row;
         r.Reason = r.ExitCode == ExitUpdated ? std::string() : FailureReason(Outcome, r.Line);
         r.Result = r.ExitCode == ExitUpdated ? ResultOk : ResultError;

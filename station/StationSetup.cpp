@@ -27,6 +27,7 @@ void RecordPort(const std::string& file, const std::string& label,
     context.End = result.Ended;
     context.ExitCode = result.Row.ExitCode;
     context.Adapter = result.Adapter;
+    context.PortReason = result.PortReason;
     if (update.Files) {
         context.Snapshot = true;
         context.Firmware = update.Files->Firmware();

@@ -326,18 +326,6 @@ TEST(CmdUpdate, AStopDuringABlockIsNoRetry) {
     EXPECT_EQ(update.Text().find("sent again"), std::string::npos) << update.Text();
 }
 
-namespace {
-
-// True once the process catches signal (its handler is installed), from /proc/PID/status.
-bool Catches(pid_t pid, int signal) {
-    const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
-    const auto at = status.find("SigCgt:");
-    return at != std::string::npos &&
-           (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
-}
-
-} // namespace
-
 TEST(CmdUpdate, CloseSignalsEndTheUpdaterWhileItsNothingToDoBoxIsUp) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         TTempDir dir;

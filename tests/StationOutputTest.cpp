@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TPortRow Row(const std::string& name, const std::string& line, const std::string& state, int percent,
@@ -39,25 +41,48 @@ TTransferRecord Transfer(TRegionId region, bool read, bool failed, bool givenUp,
 
 } // namespace
 
-TEST(PortWatch, TakesAPortWhenItAppearsAndAgainOnlyAfterItWentAway) {
-    TPortWatch watch({"/dev/ttyS0", "/dev/ttyUSB0"}, {"/dev/ttyUSB0"});
+TEST(PortWatch, TakesAPortWhenItAppearsAndAgainOnlyWhenANewDeviceIsBehindIt) {
+    // A listed port is "path@device": the device behind the name; none: it cannot be told.
+    std::map<std::string, std::string> device;
+    const auto listing = [&](const std::vector<std::string>& entries) {
+        std::vector<std::string> paths;
+        for (const std::string& e : entries) {
+            const auto at = e.find('@');
+            paths.push_back(e.substr(0, at));
+            device[paths.back()] = at == std::string::npos ? "" : e.substr(at + 1);
+        }
+        return paths;
+    };
+    const auto identify = [&](const std::string& path) { return device[path]; };
+    TPortWatch watch(listing({"/dev/ttyS0@s", "/dev/ttyUSB0@a"}), {"/dev/ttyUSB0"}, identify);
     const struct {
         std::vector<std::string> Listed;
         std::set<std::string> Busy;
         std::vector<std::string> Taken;
     } turns[] = {
-        {{"/dev/ttyS0", "/dev/ttyUSB0"}, {"/dev/ttyUSB0"}, {}}, // there from the start, taken at once
-        {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, {}, {"/dev/ttyUSB1"}}, // plugged
-        {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, {}, {}},               // still there
-        {{"/dev/ttyS0"}, {"/dev/ttyUSB1"}, {}},                                 // both pulled
-        {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"},
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@a"}, {"/dev/ttyUSB0"}, {}}, // there from the start, taken at once
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@a", "/dev/ttyUSB1@b"}, {}, {"/dev/ttyUSB1"}}, // plugged
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@a", "/dev/ttyUSB1@b"}, {}, {}},               // still there
+        {{"/dev/ttyS0@s"}, {"/dev/ttyUSB1"}, {}},                                     // both pulled
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@c", "/dev/ttyUSB1@d"},
          {"/dev/ttyUSB1"},
-         {"/dev/ttyUSB0"}},                                                     // USB1 still busy
-        {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, {}, {"/dev/ttyUSB1"}}, // its last update ended
-        {{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, {}, {}},
+         {"/dev/ttyUSB0"}}, // the next converters; USB1 still busy
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@c", "/dev/ttyUSB1@d"}, {}, {"/dev/ttyUSB1"}}, // its update ended
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@c", "/dev/ttyUSB1@d"}, {}, {}},
+        // A link left behind, then leading again to the device it led to (another program's
+        // pseudo-terminal of the same number, the link unchanged): not taken.
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@c"}, {}, {}},
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@c", "/dev/ttyUSB1@d"}, {}, {}},
+        // A link swapped to another device between two listings: taken, though never seen gone.
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@e", "/dev/ttyUSB1@d"}, {}, {"/dev/ttyUSB0"}},
+        // Nothing tells the devices apart: taken again once gone and back.
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@e", "/dev/ttyUSB1@d", "/dev/ttyACM0"}, {}, {"/dev/ttyACM0"}},
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@e", "/dev/ttyUSB1@d", "/dev/ttyACM0"}, {}, {}},
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@e", "/dev/ttyUSB1@d"}, {}, {}},
+        {{"/dev/ttyS0@s", "/dev/ttyUSB0@e", "/dev/ttyUSB1@d", "/dev/ttyACM0"}, {}, {"/dev/ttyACM0"}},
     };
     for (const auto& turn : turns)
-        EXPECT_EQ(watch.Take(turn.Listed, turn.Busy), turn.Taken);
+        EXPECT_EQ(watch.Take(listing(turn.Listed), turn.Busy), turn.Taken);
 }
 
 TEST(PortOutcome, ReasonsAndTheWorstExitCode) {
@@ -97,6 +122,10 @@ TEST(PortOutcome, ReasonsAndTheWorstExitCode) {
         r.Transfers = c.Transfers;
         EXPECT_EQ(FailureReason(r, "FIRMWARE"), c.Reason);
     }
+    TPortResult held;
+    held.End = TSequenceEnd::DeviceNotFound;
+    held.PortReason = "held by ze50321 (pid 4711)";
+    EXPECT_EQ(FailureReason(held, "INIT"), "INIT Device Not Found: held by ze50321 (pid 4711)");
     const std::pair<std::vector<int>, int> worst[] = {{{0, 0}, 0},    {{0, 1}, 1},        {{1, 3}, 3},
                                                       {{3, 2, 1}, 2}, {{2, 130, 0}, 130}, {{}, 0}};
     for (const auto& [codes, code] : worst) {
@@ -105,6 +134,15 @@ TEST(PortOutcome, ReasonsAndTheWorstExitCode) {
             rows.push_back(Row("ttyUSB0", "PROJECT", "OK", 100, c ? "Error" : "OK", "", c));
         EXPECT_EQ(StationExitCode(rows), code);
     }
+    // The failed ports in port order, whatever the order they ended in.
+    std::vector<TPortRow> ended;
+    for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyUSB1", "ttyUSB02"})
+        ended.push_back(Row(name, "INIT", "Device Not Found", 0, "Error", "INIT Device Not Found", 1));
+    ended.push_back(Row("ttyUSB3", "PROJECT", "OK", 100, "OK", "", 0));
+    EXPECT_EQ(SummaryText(ended),
+              "1 OK, 5 Error: ttyACM0 INIT Device Not Found; ttyUSB1 INIT Device Not Found; "
+              "ttyUSB02 INIT Device Not Found; ttyUSB2 INIT Device Not Found; ttyUSB10 "
+              "INIT Device Not Found");
 }
 
 TEST(StationOutput, TableLinesAndJsonOfEightPortsWithOneFailing) {
@@ -128,8 +166,10 @@ TEST(StationOutput, TableLinesAndJsonOfEightPortsWithOneFailing) {
     expected.push_back("ttyUSB7  -                                       FIRMWARE   45     1012    6.1 s  "
                        "Write in Progress...");
     EXPECT_EQ(StationTableLines(rows, now), expected);
-    const std::vector<TPortRow> finished(rows.begin(), rows.begin() + 7);
-    EXPECT_EQ(LiveSummaryText(rows, finished), "1 running, 6 OK, 1 Error: ttyUSB4 FIRMWARE not acknowledged");
+    TStationTally tally;
+    for (int i = 0; i < 7; ++i)
+        tally.Add(rows[i]);
+    EXPECT_EQ(LiveSummaryText(1, tally), "1 running, 6 OK, 1 Error: ttyUSB4 FIRMWARE not acknowledged");
 
     EXPECT_EQ(StationSummaryJson({rows[0], rows[4]}, SummaryText({rows[0], rows[4]}), 2),
               "{\"summary\":\"1 OK, 1 Error: ttyUSB4 FIRMWARE not acknowledged\",\"ports\":["
@@ -138,6 +178,87 @@ TEST(StationOutput, TableLinesAndJsonOfEightPortsWithOneFailing) {
               "{\"port\":\"/dev/ttyUSB4\",\"name\":\"ttyUSB4\",\"adapter\":null,\"result\":\"Error\","
               "\"reason\":\"FIRMWARE not acknowledged\",\"exit_code\":2,\"elapsed\":12.34}],"
               "\"ok\":1,\"errors\":1,\"exit_code\":2}\n");
+}
+
+// What a table writes between two moments.
+class TCapture {
+public:
+    TCapture() : File(std::tmpfile()) {}
+    ~TCapture() { std::fclose(File); }
+    std::string Take() {
+        std::string text;
+        std::fseek(File, static_cast<long>(Read), SEEK_SET);
+        for (int c; (c = std::fgetc(File)) != EOF;)
+            text += static_cast<char>(c);
+        Read += text.size();
+        return text;
+    }
+    std::FILE* const File;
+
+private:
+    std::size_t Read = 0;
+};
+
+TEST(StationTable, EndedRowsLeaveTheLiveAreaWhichFitsTheTerminalAndKeepsTheWarnings) {
+    TCapture out;
+    TStationTable table(out.File, [] { return TTerminalSize{70, 4}; });
+    const auto now = std::chrono::steady_clock::time_point(std::chrono::seconds(100));
+    const auto post = [&](TStationEventKind kind, TPortRow row) {
+        TStationEvent e;
+        e.Kind = kind;
+        row.Adapter.clear();
+        row.Taken = now - std::chrono::milliseconds(1500);
+        e.Row = row;
+        table.Event(e);
+    };
+    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB2"})
+        post(TStationEventKind::Taken, Row(name, "INIT", "", 0));
+    post(TStationEventKind::Line, Row("ttyUSB0", "INIT", "OK", 0)); // not yet a result
+    table.Tick(now);
+    const std::string header = "PORT     ADAPTER  LINE  %  BYTES/S  ELAPSED  RESULT\x1b[K\n";
+    // Three lines of room: one running row, the rest counted, the summary.
+    EXPECT_EQ(out.Take(), header + "ttyUSB0  -        INIT  0     1012    1.5 s  running (OK so far)\x1b[K\n"
+                                   "... and 2 more running\x1b[K\n"
+                                   "3 running, 0 OK\x1b[K\n\x1b[J");
+
+    post(TStationEventKind::Finished, Row("ttyUSB1", "INIT", "Device Not Found", 0, "Error",
+                                          "INIT Device Not Found: held by ze50321 (pid 4711)", 1));
+    table.Warning("ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk full");
+    table.Tick(now);
+    // The ended row printed once above; the summary and the warning wrap, two lines each: no room
+    // for a running row.
+    EXPECT_EQ(out.Take(),
+              "\r\x1b[3A"
+              "ttyUSB1  -        INIT  0     1012   12.3 s  Error: INIT Device Not Found: held by "
+              "ze50321 (pid 4711)\x1b[K\n"
+              "... and 2 more running\x1b[K\n"
+              "2 running, 0 OK, 1 Error: ttyUSB1 INIT Device Not Found: held by ze50321 (pid "
+              "4711)\x1b[K\n"
+              "ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk "
+              "full\x1b[K\n\x1b[J");
+
+    post(TStationEventKind::Finished, Row("ttyUSB0", "PROJECT", "OK", 100, "OK", "", 0));
+    post(TStationEventKind::Finished, Row("ttyUSB2", "PROJECT", "OK", 100, "OK", "", 0));
+    table.Summary({}, "2 OK, 1 Error: ttyUSB1 INIT Device Not Found: held by ze50321 (pid 4711)", 1);
+    // Back over the five lines drawn; the warning stays after the summary.
+    EXPECT_EQ(out.Take(), "\r\x1b[5A"
+                          "ttyUSB0  -        PROJECT  100     1012   12.3 s  OK\x1b[K\n"
+                          "ttyUSB2  -        PROJECT  100     1012   12.3 s  OK\x1b[K\n"
+                          "2 OK, 1 Error: ttyUSB1 INIT Device Not Found: held by ze50321 (pid 4711)\x1b[K\n"
+                          "ze50321 station: warning: the record of /dev/ttyUSB1 was not written: disk "
+                          "full\x1b[K\n\x1b[J");
+}
+
+TEST(StationTable, WideAndControlCharactersKeepTheColumns) {
+    std::vector<TPortRow> rows = {Row("ttyUSB0", "PROJECT", "OK", 100, "OK", "", 0),
+                                  Row("ttyUSB1", "PROJECT", "OK", 100, "OK", "", 0)};
+    rows[0].Adapter = "\xe5\xbc\xa0 UART\x1b[2J";
+    rows[1].Adapter = "Łódź";
+    EXPECT_EQ(
+        StationTableLines(rows, {}),
+        (std::vector<std::string>{"PORT     ADAPTER         LINE       %  BYTES/S  ELAPSED  RESULT",
+                                  "ttyUSB0  \xe5\xbc\xa0 UART\\x1b[2J  PROJECT  100     1012   12.3 s  OK",
+                                  "ttyUSB1  Łódź            PROJECT  100     1012   12.3 s  OK"}));
 }
 
 TEST(StationOutput, OnePlainLineAndOneJsonLinePerEvent) {

@@ -193,10 +193,32 @@ TEST(Station, TakesADeviceOnceWhateverTheLinksToIt) {
     const std::vector<std::string> listed = {dev / "serial/by-id/usb-Maker_Adapter_A1-if00-port0",
                                              dev / "serial/by-id/usb-Maker_Adapter_B2-if00-port0",
                                              dev / "ttyUSB0", dev / "ttyUSB1", dev / "ttyGone"};
-    const auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
-    EXPECT_EQ(
-        DistinctDevices(listed),
-        (std::vector<std::string>{canonical(dev / "ttyUSB0"), canonical(dev / "ttyUSB1"), dev / "ttyGone"}));
+    std::vector<std::pair<std::string, std::string>> same;
+    EXPECT_EQ(DistinctDevices(listed, &same),
+              (std::vector<std::string>{dev / "ttyUSB0", dev / "ttyUSB1", dev / "ttyGone"}));
+    EXPECT_EQ(same, (std::vector<std::pair<std::string, std::string>>{{listed[0], dev / "ttyUSB0"},
+                                                                      {listed[1], dev / "ttyUSB1"}}));
+    same.clear();
+    EXPECT_EQ(DistinctDevices({listed[0], dev / "ttyUSB1", listed[0]}, &same),
+              (std::vector<std::string>{listed[0], dev / "ttyUSB1"}));
+    EXPECT_TRUE(same.empty()); // a name given twice is no second name
+
+#ifndef _WIN32
+    // The watch's identity of a name: the same while the link and its device stay, another once the
+    // link is made again (a simulator started anew), none for a link to nothing.
+    const std::string link = dev / "ttyLink";
+    std::filesystem::create_symlink(dev / "ttyUSB0", link);
+    const std::string before = DeviceIdentity(link);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(DeviceIdentity(link), before);
+    std::filesystem::remove(dev / "ttyUSB0");
+    EXPECT_EQ(DeviceIdentity(link), "");
+    WriteFileBytes(dev / "ttyUSB0", "");
+    const std::string stale = DeviceIdentity(link);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(dev / "ttyUSB0", link);
+    EXPECT_NE(DeviceIdentity(link), stale);
+#endif
 }
 
 namespace {
@@ -304,7 +326,7 @@ TEST(Station, AnOutputThatWaitsForACallIntoTheStationDoesNotDeadlockIt) {
     EXPECT_EQ(results.at(device.Path()).Transfers.size(), 4u);
     EXPECT_EQ(results.at(device.Path()).Row.Result, "OK");
     EXPECT_EQ(results.at(missing).End, TSequenceEnd::DeviceNotFound);
-    EXPECT_EQ(results.at(missing).Row.Reason, "INIT Device Not Found");
+    EXPECT_EQ(results.at(missing).Row.Reason, "INIT Device Not Found: does not exist");
 }
 
 TEST(StationSetup, OptionWordsInAnyOrderEachOnce) {

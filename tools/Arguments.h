@@ -33,6 +33,11 @@ public:
     std::string Error;
 
     bool Has(const std::string& name) const { return Given.count(name) != 0; }
+    // How often the option was given.
+    std::size_t Count(const std::string& name) const {
+        const auto found = Given.find(name);
+        return found == Given.end() ? 0 : found->second.size();
+    }
     // The value of the option's last occurrence; none when it was not given.
     std::optional<std::string> Value(const std::string& name) const;
     // Sets Error (when it is still empty) to a problem the command found itself.

@@ -2,14 +2,17 @@
 #include "tools/Arguments.h"
 #include "tools/Commands.h"
 
+#include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
 #include "serial/ComPortProbe.h"
+#include "station/DistinctDevices.h"
 #include "station/StationJson.h"
 #include "station/StationLines.h"
 #include "station/StationSetup.h"
 #include "station/StationTable.h"
 #include "updater/CloseSignals.h"
+#include "updater/Tarm_SER.h"
 #include "updater/UpdateExitCode.h"
 
 #include <cstdio>
@@ -22,8 +25,8 @@ namespace {
 std::string Help() {
     return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
                        "SECONDS]\n"
-                       "                       [--dev DIR] [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ "
-                       "[PORT...]\n"
+                       "                       [--label TEXT] [--records FILE | --no-record] [--dev DIR]\n"
+                       "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
                        "\n"
                        "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
                        "once, in one\n"
@@ -41,14 +44,15 @@ std::string Help() {
            "                  any order; an unknown or repeated word, or FR without FW, is refused\n"
            "  --all           every port the port list shows (ze50321 ports), besides those given\n"
            "  --watch         then wait for ports to appear and update each new one; a port is taken\n"
-           "                  again only after it went away and came back (the next converter). Ports\n"
-           "                  there when the watch starts are left alone (unless given or --all).\n"
-           "                  Ctrl-C ends the watch; running updates are given up\n"
+           "                  again only when a new device is behind its name (the next converter).\n"
+           "                  Ports there when the watch starts are left alone (unless given or\n"
+           "                  --all). Ctrl-C ends the watch; running updates are given up\n"
            "  --json          one JSON document a line on standard output: each event, each finished\n"
            "                  port (its lines, transfers and exit code), then the summary\n"
            "  --give-up SECONDS\n"
            "                  give a transfer up when no block was written or read for this long\n"
-           "                  (default 60; 0 waits without end)\n"
+           "                  (default 60; 0 waits without end). Below the acknowledge wait (11 s) a\n"
+           "                  single lost acknowledge ends the transfer instead of being sent again\n"
            "  --label TEXT    kept in every port's record line (a batch or an order, say)\n"
            "  --records FILE  append each port's record line to FILE (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl); --no-record: write none\n"
@@ -56,9 +60,10 @@ std::string Help() {
            "  --user-ports DIR  take DIR as your port folder of virtual ports (as ze50321 ports does)\n"
            "  -h, --help      this text\n"
            "\n"
-           "On a terminal one row per port is redrawn in place (port, adapter, the line now running,\n"
-           "percent, bytes per second, elapsed, result) with a summary line under it; otherwise one line\n"
-           "per event.\n"
+           "On a terminal the running ports' rows are redrawn in place (port, adapter, the line now\n"
+           "running, percent, bytes per second, elapsed, result) with a summary line and the latest\n"
+           "warnings under them; a port that ended is printed once above. Otherwise one line per event.\n"
+           "A device named twice (a link and its device) is updated once.\n"
            "\n"
            "Exit codes:\n"
            "  0    every port ended \"OK\"\n"
@@ -76,13 +81,6 @@ void PrintRefusalJson(const std::string& why, int code) {
     json.BeginObject().Member("error", why).Member("exit_code", code).EndObject();
     std::fputs(json.Text().c_str(), stdout);
     std::fflush(stdout);
-}
-
-void AddUnique(std::vector<std::string>& ports, const std::string& port) {
-    for (const auto& p : ports)
-        if (p == port)
-            return;
-    ports.push_back(port);
 }
 
 } // namespace
@@ -113,12 +111,16 @@ int RunStation(const std::vector<std::string>& args) {
         parsed.Refuse(optionsWhy);
     if (parsed.Has("--records") && parsed.Has("--no-record"))
         parsed.Refuse("--records and --no-record exclude each other");
+    for (const char* once : {"--options", "--give-up", "--label", "--records", "--dev", "--user-ports"})
+        if (parsed.Count(once) > 1)
+            parsed.Refuse(std::string(once) + " is given more than once");
     parsed.NeedPositional(2, "FIRMWARE-FILE and PROJECT-FOLDER/ are needed");
     const bool all = parsed.Has("--all"), watch = parsed.Has("--watch");
     if (parsed.Error.empty() && parsed.Positional.size() == 2 && !all && !watch)
         parsed.Refuse("no PORT given (nor --all or --watch)");
+    const bool json = parsed.Has("--json");
     if (!parsed.Error.empty())
-        return UsageError("station", parsed.Error, Help());
+        return UsageError("station", parsed.Error, Help(), json);
 
     const auto givenDevDir = parsed.Value("--dev");
     const std::string devDir = givenDevDir ? WithoutTrailingSeparators(*givenDevDir) : DefaultPortFolder;
@@ -129,39 +131,51 @@ int RunStation(const std::vector<std::string>& args) {
     setup.Record = !parsed.Has("--no-record");
     setup.RecordsFile = parsed.Value("--records").value_or("");
     setup.Label = parsed.Value("--label").value_or("");
-    setup.Warn = [](const std::string& warning) {
-        std::fprintf(stderr, "ze50321 station: warning: %s\n", warning.c_str());
-    };
 
     // Before the files are taken: a close signal leaves no scratch copy behind.
     TCloseSignals closeSignals;
     std::unique_ptr<TStationOutput> output;
-    if (parsed.Has("--json"))
+    if (json)
         output = std::make_unique<TStationJson>(stdout);
     else if (EnableTerminalSequences(stdout))
         output = std::make_unique<TStationTable>(stdout);
     else
         output = std::make_unique<TStationLines>(stdout);
+    // Where the table keeps it visible, not under its next drawing.
+    setup.Warn = [out = output.get()](const std::string& warning) {
+        out->Warning("ze50321 station: warning: " + warning);
+    };
     TStationStart start = MakeStation(setup, *output, TCloseSignals::Asked());
     if (!start.Station) {
         if (start.Code == ExitNothingToDo)
             std::fprintf(stderr, "%s\n", start.Refusal.c_str());
         else
             std::fprintf(stderr, "ze50321 station: %s\n", start.Refusal.c_str());
-        if (parsed.Has("--json"))
+        if (json)
             PrintRefusalJson(start.Refusal, start.Code);
         return start.Code;
     }
+    TBootLinkTimings link;
+    if (setup.GiveUpSeconds > 0 && setup.GiveUpSeconds * 1000.0 < link.AckIdlePolls * link.PollMs)
+        std::fprintf(stderr,
+                     "ze50321 station: warning: --give-up %g is below the acknowledge wait (%d s): one lost "
+                     "acknowledge ends the transfer\n",
+                     setup.GiveUpSeconds, link.AckIdlePolls * link.PollMs / 1000);
 
-    std::vector<std::string> ports;
-    for (std::size_t i = 2; i < parsed.Positional.size(); ++i)
-        AddUnique(ports, parsed.Positional[i]);
+    std::vector<std::string> named(parsed.Positional.begin() + 2, parsed.Positional.end());
     if (all)
         for (const auto& port : setup.ListPorts())
-            AddUnique(ports, port);
+            named.push_back(port);
+    std::vector<std::pair<std::string, std::string>> same;
+    const std::vector<std::string> ports = DistinctDevices(named, &same);
+    for (const auto& [path, kept] : same)
+        std::fprintf(stderr, "ze50321 station: %s is the same device as %s: updated once, as %s\n",
+                     path.c_str(), kept.c_str(), kept.c_str());
     if (ports.empty() && !watch) {
-        std::fprintf(stderr, "ze50321 station: no serial ports found in %s nor in %s\n", devDir.c_str(),
-                     userDir.c_str());
+        const std::string why = "no serial ports found in " + devDir + " nor in " + userDir;
+        std::fprintf(stderr, "ze50321 station: %s\n", why.c_str());
+        if (json)
+            PrintRefusalJson(why, ExitDeviceNotFound);
         return ExitDeviceNotFound;
     }
     return watch ? start.Station->Watch(ports) : start.Station->Run(ports);

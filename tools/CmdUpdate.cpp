@@ -215,6 +215,11 @@ TUpdateCommandLine ParseUpdateCommandLine(const std::vector<std::string>& args) 
     line.RecordsFile = parsed.Value("--records").value_or("");
     line.Label = parsed.Value("--label").value_or("");
     TakeGiveUpSeconds(parsed, line.GiveUpSeconds);
+    if (parsed.Has("--records") && parsed.Has("--no-record"))
+        parsed.Refuse("--records and --no-record exclude each other");
+    for (const char* once : {"--give-up", "--label", "--records"})
+        if (parsed.Count(once) > 1)
+            parsed.Refuse(std::string(once) + " is given more than once");
     // The updater's window reads a missing argument as empty text; here a missing project folder
     // would take bank.bin from the current folder. None at all is the help.
     if (!parsed.Positional.empty())
@@ -281,10 +286,13 @@ int RunUpdate(const std::vector<std::string>& args) {
     sequence.RunAutoUpdate();
     if (sequence.End == TSequenceEnd::Abandoned)
         display.Print("Interrupted: the transfer was given up and the worker stopped.");
-    if (sequence.End == TSequenceEnd::DeviceNotFound)
-        display.Print(FormatPortDiagnosis(
-            sequence.OpenErrorCode() != 0 ? DiagnoseFailedOpen(arguments.PortName, sequence.OpenErrorCode())
-                                          : DiagnosePort(arguments.PortName)));
+    if (sequence.End == TSequenceEnd::DeviceNotFound) {
+        const TPortDiagnosis d = sequence.OpenErrorCode() != 0
+                                     ? DiagnoseFailedOpen(arguments.PortName, sequence.OpenErrorCode())
+                                     : DiagnosePort(arguments.PortName);
+        display.Print(FormatPortDiagnosis(d));
+        record.PortReason = PortReason(d);
+    }
     if (!sequence.Transfers.empty())
         PrintSummary(display, sequence.Transfers, lineBytes);
     // A port that failed mid-transfer and has gone since: an adapter pulled out, as a rule.

@@ -42,6 +42,7 @@ TUpdateRecord SequenceRecord(const TUpdateSequence& sequence, const TRecordConte
     r.Program = context.Program;
     r.Port = a.PortName;
     r.Adapter = context.Adapter;
+    r.PortReason = context.PortReason;
     r.FirmwareFile = a.FirmwareFile;
     r.ProjectFolder = a.ProjectFolder;
     r.FirmwareWrite = a.FirmwareWrite;

@@ -15,6 +15,7 @@ struct TRecordContext {
     std::chrono::system_clock::time_point End;
     int ExitCode = 0;
     TPortAdapter Adapter;
+    std::string PortReason; // why the port did not open, in the port doctor's words; may be empty
     // The files as the run took them before it began (a snapshot); when not given, the bytes the
     // sequence took as each write began, else the files as they stand when the line is made.
     bool Snapshot = false;

@@ -90,6 +90,14 @@ private:
     int Code = -1;
 };
 
+// True once the process catches signal (its handler is installed), from /proc/PID/status.
+inline bool Catches(pid_t pid, int signal) {
+    const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("SigCgt:");
+    return at != std::string::npos &&
+           (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
+}
+
 struct TRunResult {
     int Exit = -1;
     std::string Out;
