@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/UpdaterRequest.h"
-#include "params/ImageBuilder.h"
 #include "configurator/NewProject.h"
+#include "configurator/ProjectPaths.h"
+#include "params/ImageBuilder.h"
 #include "params/ParamChecks.h"
 #include "params/ParamFile.h"
-#include "configurator/ProjectPaths.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "configurator/windows/Upargen.h"
 
 #include "common/windows/MessageBox.h"
-#include "params/ParamChecks.h"
 #include "configurator/ProjectSession.h"
+#include "params/ParamChecks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
