@@ -18,6 +18,8 @@ struct TPortRow {
     std::string Port;    // the device path
     std::string Name;    // its short name, the path's last part ("ttyUSB4")
     std::string Adapter; // what is behind it; empty when not known
+    std::string Label;   // the converter's label (scanned, or its plan row's); empty when none
+    std::string Address; // the address its plan row gives it; empty without a plan
     std::string Line;    // the line now running: "INIT", "FIRMWARE" or "PROJECT"
     std::string State;   // that line's text ("Write in Progress...")
     int Percent = 0;

@@ -11,7 +11,10 @@
 
 TStation::TStation(TStationJob job, TStationOutput& output, const std::atomic<int>& interrupted,
                    TWatchSettings watch)
-    : Job(std::move(job)), Output(output), Interrupted(interrupted), Settings(std::move(watch)) {}
+    : Job(std::move(job)), Output(output), Interrupted(interrupted), Settings(std::move(watch)) {
+    if (!Job.Turns)
+        Job.Turns = std::make_shared<TTakeTurns>();
+}
 
 TStation::~TStation() {
     Running.clear(); // each waits for its sequence
@@ -89,7 +92,10 @@ int TStation::End() {
     // A watch ended by a close signal ends with its code, though no update was running.
     const int signal = Interrupted.load();
     const int code = WorseExitCode(tally.ExitCode(), signal != 0 ? ExitSignalBase + signal : 0);
-    Output.Summary(done, tally.Text(), code);
+    std::string text = tally.Text();
+    if (Job.SummaryNote)
+        text += ", " + Job.SummaryNote();
+    Output.Summary(done, text, code);
     return code;
 }
 

@@ -9,7 +9,12 @@
 #include <utility>
 
 TPortUpdateMaker SameUpdate(const TUpdaterRequest& request, std::shared_ptr<const TUpdateSnapshot> files) {
-    return [request, files = std::move(files)](const std::string&) { return TPortUpdate{request, files}; };
+    return [request, files = std::move(files)](const std::string&, const TPortWaitShow&) {
+        TPortUpdate update;
+        update.Request = request;
+        update.Files = files;
+        return update;
+    };
 }
 
 TStationPort::TStationPort(const std::string& port, const TStationJob& job, TPortDisplay::TPost post,
@@ -25,15 +30,12 @@ TStationPort::TStationPort(const std::string& port, const TStationJob& job, TPor
         Outcome.Adapter = job.DescribeAdapter(Path);
         row.Adapter = AdapterColumn(Outcome.Adapter);
     }
-    TPortUpdate update = job.UpdateFor ? job.UpdateFor(Path) : TPortUpdate();
-    update.Request.PortName = Path;
+    const std::uint64_t ticket = job.Turns ? job.Turns->Draw() : 0;
     TStationEvent taken;
     taken.Kind = TStationEventKind::Taken;
     taken.Row = row;
     post(taken);
-    Thread = std::thread([this, job, update = std::move(update), row, post = std::move(post)] {
-        Run(job, update, row, post);
-    });
+    Thread = std::thread([this, job, ticket, row, post = std::move(post)] { Run(job, ticket, row, post); });
 }
 
 TStationPort::~TStationPort() {
@@ -41,8 +43,53 @@ TStationPort::~TStationPort() {
         Thread.join();
 }
 
-void TStationPort::Run(const TStationJob& job, const TPortUpdate& update, const TPortRow& row,
+void TStationPort::Refuse(const TPortUpdate& update, TPortRow row, const TPortDisplay::TPost& post) {
+    Outcome.Started = Outcome.Ended = std::chrono::system_clock::now();
+    row.Result = ResultError;
+    row.Reason = "INIT " + update.Refusal;
+    // Nothing was written: the project's phase is the one that could not be done.
+    row.ExitCode = Interrupted.load() != 0 ? ExitSignalBase + Interrupted.load() : ExitProjectFailed;
+    row.Elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - row.Taken).count();
+    Outcome.Row = row;
+    TStationEvent finished;
+    finished.Kind = TStationEventKind::Finished;
+    finished.Row = row;
+    finished.Result = Outcome;
+    post(finished);
+    Done.store(true, std::memory_order_release);
+}
+
+void TStationPort::Run(const TStationJob& job, std::uint64_t ticket, TPortRow row,
                        const TPortDisplay::TPost& post) {
+    TPortUpdate update;
+    {
+        if (job.Turns)
+            job.Turns->Wait(ticket, Interrupted);
+        const TPortWaitShow show = [&row, &post](const std::string& state) {
+            TStationEvent waiting;
+            waiting.Kind = TStationEventKind::Line;
+            waiting.Row = row;
+            waiting.Row.State = state;
+            post(waiting);
+        };
+        if (job.UpdateFor)
+            update = job.UpdateFor(Path, show);
+        if (job.Turns)
+            job.Turns->Done(ticket);
+    }
+    update.Request.PortName = Path;
+    row.Label = update.Label;
+    row.Address = update.Address;
+    if (!update.Refusal.empty()) {
+        Refuse(update, row, post);
+        return;
+    }
+    if (!row.Label.empty() || !row.Address.empty()) {
+        TStationEvent given;
+        given.Kind = TStationEventKind::Line;
+        given.Row = row;
+        post(given);
+    }
     Outcome.Started = std::chrono::system_clock::now();
 
     TUpdateArguments arguments;
@@ -56,6 +103,8 @@ void TStationPort::Run(const TStationJob& job, const TPortUpdate& update, const 
             sequence.FirmwareSource = update.Files->FirmwareCopy();
             sequence.ImageSource = update.Files->ImageCopy();
         }
+        if (update.OwnImage)
+            sequence.ImageSource = update.OwnImage->ImageCopy();
         display.Attach(&sequence);
         sequence.OnWorkerCreated = [&](Tarm_SER& worker) {
             if (job.SetUpWorker)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "record/PlanRecord.h"
 #include "station/PortDisplay.h"
 #include "station/StationOutput.h"
+#include "station/TakeTurns.h"
 #include "updater/UpdateSequence.h"
 #include "updater/UpdateSnapshot.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,10 +19,22 @@ struct TPortUpdate {
     TUpdaterRequest Request; // options, firmware file and project folder; PortName is set to the port
     // The files taken once for the station; null: the request's files as they stand at each write.
     std::shared_ptr<const TUpdateSnapshot> Files;
+    // This port's own image (its plan row's), in a scratch folder of its own that goes with it;
+    // null: the image of Files.
+    std::shared_ptr<const TUpdateSnapshot> OwnImage;
+    std::optional<TPlanRecord> Plan; // the plan row claimed for this converter
+    std::string Label;               // the converter's label, scanned; empty when none
+    std::string Address;             // the address its row gives it; empty without a plan
+    // Not empty: the converter is not written (no frame is sent), and this says why ("plan used up").
+    std::string Refusal;
 };
 
-// Makes a port's update when the station takes the port.
-using TPortUpdateMaker = std::function<TPortUpdate(const std::string& port)>;
+// Shows what a port waits for before its update starts ("waiting for a label") on its row.
+using TPortWaitShow = std::function<void(const std::string& state)>;
+
+// Makes a port's update on the port's own thread, before anything is sent, the ports' makers one
+// at a time in the order the ports were taken. It may wait (for a label); show says so.
+using TPortUpdateMaker = std::function<TPortUpdate(const std::string& port, const TPortWaitShow& show)>;
 
 // The same update for every port.
 TPortUpdateMaker SameUpdate(const TUpdaterRequest& request, std::shared_ptr<const TUpdateSnapshot> files);
@@ -35,6 +50,10 @@ struct TStationJob {
     // Called on the port's thread with its finished sequence, its outcome and the update it was
     // given, before the station shows it: the commissioning record's line.
     std::function<void(const TUpdateSequence&, const TPortResult&, const TPortUpdate&)> OnPortFinished;
+    // Said after the summary's counts ("plan: 24 of 40 rows done"); may be empty.
+    std::function<std::string()> SummaryNote;
+    // The makers' turns, shared by the station's ports; set by the station.
+    std::shared_ptr<TTakeTurns> Turns;
 };
 
 // One port of the station: its own thread runs its own update sequence, with its own worker and
@@ -55,8 +74,8 @@ public:
     const TPortResult& Result() const { return Outcome; }
 
 private:
-    void Run(const TStationJob& job, const TPortUpdate& update, const TPortRow& row,
-             const TPortDisplay::TPost& post);
+    void Run(const TStationJob& job, std::uint64_t ticket, TPortRow row, const TPortDisplay::TPost& post);
+    void Refuse(const TPortUpdate& update, TPortRow row, const TPortDisplay::TPost& post);
 
     std::string Path;
     const std::atomic<int>& Interrupted;

@@ -1,6 +1,13 @@
 #include "station/StationSetup.h"
 
 #include "common/Text.h"
+#include "common/Utf8Path.h"
+#include "params/ParamFile.h"
+#include "plan/PlanChecks.h"
+#include "plan/PlanClaims.h"
+#include "plan/PlanImage.h"
+#include "plan/PlanReader.h"
+#include "record/RecordFile.h"
 #include "record/RecordPlace.h"
 #include "serial/ComPortProbe.h"
 #include "serial/PortAdapter.h"
@@ -9,6 +16,7 @@
 #include "updater/UpdateExitCode.h"
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -17,12 +25,15 @@ namespace {
 const char* const NothingToDoText = "Error!!! No update must do into device.";
 
 // The record line of a port that ended, appended to file.
-void RecordPort(const std::string& file, const std::string& label,
+void RecordPort(const std::string& file, std::string label,
                 const std::function<void(const std::string&)>& warn, const TUpdateSequence& sequence,
                 const TPortResult& result, const TPortUpdate& update) {
     TRecordContext context;
     context.Program = "ze50321 station";
+    if (!update.Label.empty())
+        label = update.Label;
     context.Label = label;
+    context.Plan = update.Plan;
     context.Start = result.Started;
     context.End = result.Ended;
     context.ExitCode = result.Row.ExitCode;
@@ -33,12 +44,91 @@ void RecordPort(const std::string& file, const std::string& label,
         context.Firmware = update.Files->Firmware();
         context.Image = update.Files->Image();
     }
+    if (update.OwnImage) {
+        context.Snapshot = true;
+        context.Image = update.OwnImage->Image();
+    }
     std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
     if ((file.empty() || !RecordSequence(sequence, context, file, why)) && warn)
         warn("the record of " + result.Row.Port + " was not written: " + why);
 }
 
+// What every port of a plan shares: the plan, the project's parameters and where the claims go.
+struct TPlanJob {
+    TPlan Plan;
+    TParamValues Project;
+    std::string RecordsFile;
+};
+
+// A row's address as the converter gets it: the row's own, else the project's.
+std::string RowAddress(const TPlanJob& job, const TPlanRow& row) {
+    const std::string cell = job.Plan.Cell(row, PlanAddressColumn);
+    if (!cell.empty())
+        return PlainAddress(cell);
+    const TAddressTexts& ip = job.Project.AddIp;
+    return PlainAddress(ip[0] + "." + ip[1] + "." + ip[2] + "." + ip[3]);
+}
+
+// Makes each port's update: its label (scanned), its plan row claimed and its row's image.
+TPortUpdateMaker PlanUpdates(const TUpdaterRequest& request, std::shared_ptr<const TUpdateSnapshot> files,
+                             std::shared_ptr<const TPlanJob> plan, std::shared_ptr<TLabelQueue> labels,
+                             const std::atomic<int>& interrupted) {
+    return [request, files = std::move(files), plan = std::move(plan), labels = std::move(labels),
+            &interrupted](const std::string& port, const TPortWaitShow& show) {
+        TPortUpdate update;
+        update.Request = request;
+        update.Files = files;
+        std::optional<std::string> label;
+        const bool labelNeeded = plan && plan->Plan.HasLabels();
+        if (labels) {
+            label = labels->Take(labelNeeded, interrupted, show);
+            if (!label && labelNeeded) {
+                update.Refusal = interrupted.load() != 0 ? "interrupted while waiting for a label"
+                                                         : "no label: the labels' input ended";
+                return update;
+            }
+            update.Label = label.value_or("");
+        }
+        if (!plan)
+            return update;
+        TClaimant claimant;
+        claimant.Program = "ze50321 station";
+        claimant.Port = port;
+        claimant.ConverterLabel = update.Label;
+        const TTaken taken = TakeNextRow(plan->Plan, plan->RecordsFile, label, claimant);
+        if (!taken.Row) {
+            update.Refusal = taken.Why;
+            return update;
+        }
+        const TPlanRow& row = *taken.Row;
+        update.Plan = PlanRecordOf(plan->Plan, row);
+        update.Address = RowAddress(*plan, row);
+        if (update.Label.empty())
+            update.Label = plan->Plan.Cell(row, PlanLabelColumn);
+        const std::string what = plan->Plan.Source + " line " + std::to_string(row.Line);
+        try {
+            const TImage image = RowImage(plan->Plan, row, plan->Project);
+            update.OwnImage = std::make_shared<const TUpdateSnapshot>(
+                "the image of " + what, std::string(image.begin(), image.end()));
+            if (!update.OwnImage->Refusal().empty())
+                update.Refusal = update.OwnImage->Refusal();
+        } catch (const std::exception& e) {
+            update.Refusal = "the image of " + what + ": " + e.what();
+        }
+        return update;
+    };
+}
+
 } // namespace
+
+std::string PlanProjectFolder(const std::string& projectFolder) {
+    if (!FindParamFile(projectFolder).empty())
+        return projectFolder;
+    std::filesystem::path folder = Utf8Path(projectFolder);
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    return PathUtf8(folder.parent_path());
+}
 
 TUpdateTimings StationTimings() {
     TUpdateTimings timings;
@@ -131,8 +221,53 @@ TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
         start.Code = ExitNothingToDo;
         return start;
     }
-    // One snapshot for every port: all get the same bytes, and the record names them.
-    auto files = std::make_shared<const TUpdateSnapshot>(request);
+    const bool planned = !setup.PlanFile.empty() || !setup.IpRange.empty();
+    std::shared_ptr<TPlanJob> plan;
+    if (planned) {
+        // The record is the plan's memory, and a row is done only with its image read back.
+        if (!request.ProjectWrite || !request.ProjectRead) {
+            start.Refusal = "--options " + setup.Options +
+                            ": a plan needs PW and PR (a row is done only when its image was written "
+                            "and read back)";
+            start.Code = ExitNothingToDo;
+            return start;
+        }
+        plan = std::make_shared<TPlanJob>();
+        plan->RecordsFile = setup.Record ? ChosenRecordFile(setup.RecordsFile) : std::string();
+        if (plan->RecordsFile.empty()) {
+            start.Refusal = "a plan needs the record, its memory: no folder for it is known (set "
+                            "ZE50321_RECORDS or give --records FILE)";
+            start.Code = ExitProjectFailed;
+            return start;
+        }
+        TPlanReading reading =
+            !setup.PlanFile.empty() ? ReadPlanFile(setup.PlanFile) : PlanFromIpRange(setup.IpRange);
+        std::vector<TPlanProblem> problems = reading.Problems;
+        try {
+            plan->Project = ProjectParamValues(PlanProjectFolder(setup.ProjectFolder));
+            if (problems.empty())
+                problems = CheckPlan(reading.Plan, plan->Project);
+        } catch (const EPlanError& e) {
+            start.Problems.push_back(e.what());
+        }
+        for (const TPlanProblem& problem : problems)
+            start.Problems.push_back(problem.Text());
+        if (!start.Problems.empty()) {
+            const std::string source = reading.Plan.Source.empty() ? setup.PlanFile : reading.Plan.Source;
+            start.Refusal = "the plan " + source +
+                            " cannot be used: " + std::to_string(start.Problems.size()) +
+                            (start.Problems.size() == 1 ? " problem" : " problems");
+            start.Code = ExitProjectFailed;
+            return start;
+        }
+        plan->Plan = std::move(reading.Plan);
+    }
+    // One snapshot for every port: all get the same bytes, and the record names them. With a plan
+    // each port's image is its row's, made when the port is taken.
+    TUpdaterRequest taken = request;
+    if (planned)
+        taken.ProjectWrite = taken.ProjectRead = false;
+    auto files = std::make_shared<const TUpdateSnapshot>(taken);
     if (!files->Refusal().empty()) {
         start.Refusal = files->Refusal();
         start.Code = files->RefusalCode();
@@ -140,7 +275,19 @@ TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
     }
 
     TStationJob job;
-    job.UpdateFor = SameUpdate(request, std::move(files));
+    std::shared_ptr<const TPlanJob> shownPlan = plan;
+    if (planned || setup.Labels)
+        job.UpdateFor = PlanUpdates(request, std::move(files), std::move(plan), setup.Labels, interrupted);
+    else
+        job.UpdateFor = SameUpdate(request, std::move(files));
+    if (shownPlan)
+        job.SummaryNote = [plan = shownPlan] {
+            TRecordLines lines;
+            std::string why;
+            if (!ReadRecordLines(plan->RecordsFile, lines, why))
+                return "plan: the record " + plan->RecordsFile + " cannot be read: " + why;
+            return PlanCountsText(CountRows(PlanStatus(plan->Plan, lines.Lines)));
+        };
     job.DescribeAdapter = [](const std::string& path) { return DescribePortAdapter(path); };
     if (setup.Record) {
         const std::string file = ChosenRecordFile(setup.RecordsFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/UpdaterRequest.h"
+#include "station/LabelQueue.h"
 #include "station/Station.h"
 
 #include <atomic>
@@ -33,6 +34,13 @@ struct TStationSetup {
     bool Record = true;
     std::string RecordsFile; // empty: $ZE50321_RECORDS or the default
     std::string Label;
+    // A plan gives each converter its own image from its row (PW and PR needed, and the record):
+    // a CSV file, or an address range "FIRST-LAST"; at most one of them.
+    std::string PlanFile;
+    std::string IpRange;
+    // Labels scanned, each for the next converter taken; may be empty. Where the plan has labels, a
+    // port waits for its label; the label picks its row.
+    std::shared_ptr<TLabelQueue> Labels;
     // A warning for the user (a record line that could not be written); any thread, may be empty.
     std::function<void(const std::string&)> Warn;
 };
@@ -52,8 +60,14 @@ std::function<std::vector<std::string>()> StationPortLister(const std::string& d
 struct TStationStart {
     std::unique_ptr<TStation> Station;
     std::string Refusal;
+    // A plan refused: each thing wrong in it, with its row, column and value (Refusal says how many).
+    std::vector<std::string> Problems;
     int Code = 0;
 };
+
+// The project's parameters a plan's rows start from: the parameter file of the project folder, or
+// where it has none, of the folder above it (PROJECT-FOLDER is the project's bin/ holding bank.bin).
+std::string PlanProjectFolder(const std::string& projectFolder);
 
 // Checks the options, takes the files once for every port (refusing files that cannot be written
 // whole) and makes the station: each port is updated from the files taken, and its record line is

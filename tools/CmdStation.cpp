@@ -16,8 +16,10 @@
 #include "updater/UpdateExitCode.h"
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,7 +27,9 @@ namespace {
 std::string Help() {
     return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
                        "SECONDS]\n"
-                       "                       [--label TEXT] [--records FILE | --no-record] [--dev DIR]\n"
+                       "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
+                       "FIRST-LAST]\n"
+                       "                       [--records FILE | --no-record] [--dev DIR]\n"
                        "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
                        "\n"
                        "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
@@ -54,6 +58,17 @@ std::string Help() {
            "                  (default 60; 0 waits without end). Below the acknowledge wait (11 s) a\n"
            "                  single lost acknowledge ends the transfer instead of being sent again\n"
            "  --label TEXT    kept in every port's record line (a batch or an order, say)\n"
+           "  --labels -      labels from standard input, one a line (a barcode scanner types a line\n"
+           "                  and Enter), each for the next converter taken: in its record line, and\n"
+           "                  where the plan has labels it picks the converter's row (a port then\n"
+           "                  waits for its label, \"waiting for a label\"; Ctrl-C ends the wait)\n"
+           "  --plan PLAN.csv each converter its own image: the project's parameters with the values of\n"
+           "                  the next free row of the plan in place (a CSV file with a header row:\n"
+           "                  label and the names params --set takes). Every row is checked before\n"
+           "                  any port is opened. Needs PW and PR, and the record: the plan's memory\n"
+           "                  (ze50321 plan status shows it, ze50321 plan release frees a row)\n"
+           "  --ip-range FIRST-LAST\n"
+           "                  a plan of one ip column, an address a row (192.168.10.77-192.168.10.99)\n"
            "  --records FILE  append each port's record line to FILE (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl); --no-record: write none\n"
            "  --dev DIR       the device folder to list and watch instead of /dev\n"
@@ -76,9 +91,16 @@ std::string Help() {
 }
 
 // The document of a station refused before any port was opened.
-void PrintRefusalJson(const std::string& why, int code) {
+void PrintRefusalJson(const std::string& why, int code, const std::vector<std::string>& problems = {}) {
     TJsonWriter json;
-    json.BeginObject().Member("error", why).Member("exit_code", code).EndObject();
+    json.BeginObject().Member("error", why);
+    if (!problems.empty()) {
+        json.Key("problems").BeginArray();
+        for (const std::string& problem : problems)
+            json.String(problem);
+        json.EndArray();
+    }
+    json.Member("exit_code", code).EndObject();
     std::fputs(json.Text().c_str(), stdout);
     std::fflush(stdout);
 }
@@ -93,6 +115,9 @@ int RunStation(const std::vector<std::string>& args) {
                        {"--json"},
                        {"--give-up", true},
                        {"--label", true},
+                       {"--labels", true},
+                       {"--plan", true},
+                       {"--ip-range", true},
                        {"--records", true},
                        {"--no-record"},
                        {"--dev", true},
@@ -111,7 +136,19 @@ int RunStation(const std::vector<std::string>& args) {
         parsed.Refuse(optionsWhy);
     if (parsed.Has("--records") && parsed.Has("--no-record"))
         parsed.Refuse("--records and --no-record exclude each other");
-    for (const char* once : {"--options", "--give-up", "--label", "--records", "--dev", "--user-ports"})
+    const bool planned = parsed.Has("--plan") || parsed.Has("--ip-range");
+    if (parsed.Has("--plan") && parsed.Has("--ip-range"))
+        parsed.Refuse("--plan and --ip-range exclude each other");
+    if (planned && parsed.Has("--no-record"))
+        parsed.Refuse(std::string(parsed.Has("--plan") ? "--plan" : "--ip-range") +
+                      " and --no-record exclude each other (the record is the plan's memory)");
+    if (parsed.Has("--labels") && parsed.Value("--labels").value_or("") != "-")
+        parsed.Refuse("--labels " + parsed.Value("--labels").value_or("") +
+                      ": labels are read from standard input only (--labels -)");
+    if (parsed.Has("--labels") && parsed.Has("--label"))
+        parsed.Refuse("--label and --labels exclude each other");
+    for (const char* once : {"--options", "--give-up", "--label", "--labels", "--plan", "--ip-range",
+                             "--records", "--dev", "--user-ports"})
         if (parsed.Count(once) > 1)
             parsed.Refuse(std::string(once) + " is given more than once");
     parsed.NeedPositional(2, "FIRMWARE-FILE and PROJECT-FOLDER/ are needed");
@@ -131,6 +168,17 @@ int RunStation(const std::vector<std::string>& args) {
     setup.Record = !parsed.Has("--no-record");
     setup.RecordsFile = parsed.Value("--records").value_or("");
     setup.Label = parsed.Value("--label").value_or("");
+    setup.PlanFile = parsed.Value("--plan").value_or("");
+    setup.IpRange = parsed.Value("--ip-range").value_or("");
+    if (parsed.Has("--labels")) {
+        setup.Labels = std::make_shared<TLabelQueue>();
+        // Blocked in its read until a line comes: left to end with the process.
+        std::thread([labels = setup.Labels] {
+            for (std::string line; std::getline(std::cin, line);)
+                labels->Push(line);
+            labels->Close();
+        }).detach();
+    }
 
     // Before the files are taken: a close signal leaves no scratch copy behind.
     TCloseSignals closeSignals;
@@ -147,12 +195,14 @@ int RunStation(const std::vector<std::string>& args) {
     };
     TStationStart start = MakeStation(setup, *output, TCloseSignals::Asked());
     if (!start.Station) {
+        for (const std::string& problem : start.Problems)
+            std::fprintf(stderr, "ze50321 station: %s\n", problem.c_str());
         if (start.Code == ExitNothingToDo)
             std::fprintf(stderr, "%s\n", start.Refusal.c_str());
         else
             std::fprintf(stderr, "ze50321 station: %s\n", start.Refusal.c_str());
         if (json)
-            PrintRefusalJson(start.Refusal, start.Code);
+            PrintRefusalJson(start.Refusal, start.Code, start.Problems);
         return start.Code;
     }
     TBootLinkTimings link;

@@ -72,6 +72,7 @@ TUpdateRecord SequenceRecord(const TUpdateSequence& sequence, const TRecordConte
     }
     r.ExitCode = context.ExitCode;
     r.Label = context.Label;
+    r.Plan = context.Plan;
     return r;
 }
 

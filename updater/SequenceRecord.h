@@ -5,6 +5,7 @@
 #include "updater/UpdateSequence.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // What the record needs of an update beside what its finished sequence holds.
@@ -21,6 +22,7 @@ struct TRecordContext {
     bool Snapshot = false;
     TTakenFile Firmware;
     TTakenFile Image;
+    std::optional<TPlanRecord> Plan; // the plan row the image came from
 };
 
 // The exit code `ze50321 update` gives a finished sequence, signals aside: 0 every requested line

@@ -107,6 +107,19 @@ TUpdateSnapshot::TUpdateSnapshot(const TUpdaterRequest& request) {
         Copy(ImageFile, ImageFileName, ImagePath);
 }
 
+TUpdateSnapshot::TUpdateSnapshot(const std::string& what, const std::string& image) {
+    ImageFile.Taken = true;
+    ImageFile.Bytes = image;
+    ScratchCode = ExitProjectFailed;
+    const std::string problem = SizeProblem(image.size(), ConfigRegion);
+    if (!problem.empty()) {
+        Refuse(ExitProjectFailed, what + " " + problem);
+        return;
+    }
+    if (MakeFolder())
+        Copy(ImageFile, ImageFileName, ImagePath);
+}
+
 TUpdateSnapshot::~TUpdateSnapshot() {
     if (Folder.empty())
         return;

@@ -13,6 +13,9 @@ class TUpdateSnapshot {
 public:
     // Takes the files request asks for: the firmware file with FW, the image with PW.
     explicit TUpdateSnapshot(const TUpdaterRequest& request);
+    // An image made for one converter (its plan row's): image's bytes as bank.bin in a scratch
+    // folder of its own; what names it in refusals and the record.
+    TUpdateSnapshot(const std::string& what, const std::string& image);
     ~TUpdateSnapshot();
     TUpdateSnapshot(const TUpdateSnapshot&) = delete;
     TUpdateSnapshot& operator=(const TUpdateSnapshot&) = delete;
