@@ -14,6 +14,11 @@ void PortMembers(TJsonWriter& json, const TPortRow& r) {
         json.Null();
     else
         json.String(r.Adapter);
+    // With a plan or labels only.
+    if (!r.Label.empty())
+        json.Member("label", r.Label);
+    if (!r.Address.empty())
+        json.Member("address", r.Address);
 }
 
 void OutcomeMembers(TJsonWriter& json, const TPortRow& r) {

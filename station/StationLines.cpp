@@ -23,6 +23,10 @@ TStationLines::TStationLines(std::FILE* out) : Out(out) {}
 
 std::string TStationLines::LineOf(const TStationEvent& event) {
     const TPortRow& r = event.Row;
+    // With a plan or labels, the converter's label and address once it has them.
+    std::string given = r.Label;
+    if (!r.Address.empty())
+        given += (given.empty() ? "" : ", ") + r.Address;
     const std::string port = r.Name + ": ";
     switch (event.Kind) {
     case TStationEventKind::Taken:
@@ -30,6 +34,8 @@ std::string TStationLines::LineOf(const TStationEvent& event) {
         return port + "taken" + (r.Adapter.empty() ? "" : " (" + r.Adapter + ")");
     case TStationEventKind::Line:
         Tenths[r.Port] = 0;
+        if (r.State.empty() && !given.empty())
+            return r.Name + ": given " + given;
         return port + r.Line + " " + r.State;
     case TStationEventKind::Progress: {
         int& shown = Tenths[r.Port];
@@ -45,8 +51,9 @@ std::string TStationLines::LineOf(const TStationEvent& event) {
         Tenths.erase(r.Port); // nothing kept of a port that ended
         break;
     }
-    return port + r.Result + (r.Reason.empty() ? "" : ": " + r.Reason) + " in " + Fixed(r.Elapsed, "%.1f s") +
-           ", " + Fixed(r.BytesPerSecond, "%.0f") + " bytes/s (exit code " + std::to_string(r.ExitCode) + ")";
+    return r.Name + (given.empty() ? "" : " (" + given + ")") + ": " + r.Result +
+           (r.Reason.empty() ? "" : ": " + r.Reason) + " in " + Fixed(r.Elapsed, "%.1f s") + ", " +
+           Fixed(r.BytesPerSecond, "%.0f") + " bytes/s (exit code " + std::to_string(r.ExitCode) + ")";
 }
 
 void TStationLines::Event(const TStationEvent& event) {

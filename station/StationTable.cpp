@@ -10,7 +10,9 @@ namespace {
 // Warnings the live area shows; older ones are printed once above it.
 constexpr std::size_t LiveWarnings = 4;
 
-const bool RightAligned[] = {false, false, false, true, true, true, false};
+const bool RightAligned[] = {false, false, false, false, false, true, true, true, false};
+// The label's and the address's columns, shown only with a plan or labels.
+constexpr std::size_t LabelCell = 2, AddressCell = 3;
 
 std::string Fixed(double value, const char* format) {
     char text[32];
@@ -29,7 +31,7 @@ std::string Padded(const std::string& text, std::size_t width, bool right) {
     return right ? fill + text : text + fill;
 }
 
-std::array<std::string, 7> Cells(const TPortRow& r, std::chrono::steady_clock::time_point now) {
+std::array<std::string, 9> Cells(const TPortRow& r, std::chrono::steady_clock::time_point now) {
     const bool running = r.Result.empty();
     const double elapsed = running ? std::chrono::duration<double>(now - r.Taken).count() : r.Elapsed;
     // A line's "OK" while the update still runs is no result yet.
@@ -37,6 +39,8 @@ std::array<std::string, 7> Cells(const TPortRow& r, std::chrono::steady_clock::t
     // What a device or the system tells (a product string) can hold anything: shown, not obeyed.
     return {VisibleText(r.Name),
             r.Adapter.empty() ? "-" : VisibleText(r.Adapter),
+            r.Label.empty() ? "-" : VisibleText(r.Label),
+            r.Address.empty() ? "-" : r.Address,
             r.Line,
             std::to_string(r.Percent),
             Fixed(r.BytesPerSecond, "%.0f"),
@@ -46,18 +50,21 @@ std::array<std::string, 7> Cells(const TPortRow& r, std::chrono::steady_clock::t
                                : r.Result + ": " + VisibleText(r.Reason)};
 }
 
-const std::array<std::string, 7> Header = {"PORT", "ADAPTER", "LINE", "%", "BYTES/S", "ELAPSED", "RESULT"};
+const std::array<std::string, 9> Header = {"PORT", "ADAPTER", "LABEL",   "ADDRESS", "LINE",
+                                           "%",    "BYTES/S", "ELAPSED", "RESULT"};
 
-std::string Joined(const std::array<std::string, 7>& cells, const std::array<std::size_t, 7>& widths) {
+std::string Joined(const std::array<std::string, 9>& cells, const std::array<std::size_t, 9>& widths,
+                   bool planColumns) {
     std::string text;
     for (std::size_t c = 0; c < cells.size(); ++c)
-        text += (c ? "  " : "") + (c + 1 < cells.size() || RightAligned[c]
-                                       ? Padded(cells[c], widths[c], RightAligned[c])
-                                       : cells[c]);
+        if (planColumns || (c != LabelCell && c != AddressCell))
+            text += (c ? "  " : "") + (c + 1 < cells.size() || RightAligned[c]
+                                           ? Padded(cells[c], widths[c], RightAligned[c])
+                                           : cells[c]);
     return text;
 }
 
-void Widen(std::array<std::size_t, 7>& widths, const std::array<std::string, 7>& cells) {
+void Widen(std::array<std::size_t, 9>& widths, const std::array<std::string, 9>& cells) {
     for (std::size_t c = 0; c < cells.size(); ++c)
         widths[c] = std::max(widths[c], Shown(cells[c]));
 }
@@ -66,15 +73,18 @@ void Widen(std::array<std::size_t, 7>& widths, const std::array<std::string, 7>&
 
 std::vector<std::string> StationTableLines(const std::vector<TPortRow>& rows,
                                            std::chrono::steady_clock::time_point now) {
-    std::vector<std::array<std::string, 7>> cells = {Header};
-    for (const TPortRow& r : rows)
+    std::vector<std::array<std::string, 9>> cells = {Header};
+    bool planColumns = false;
+    for (const TPortRow& r : rows) {
         cells.push_back(Cells(r, now));
-    std::array<std::size_t, 7> widths{};
+        planColumns = planColumns || !r.Label.empty() || !r.Address.empty();
+    }
+    std::array<std::size_t, 9> widths{};
     for (const auto& line : cells)
         Widen(widths, line);
     std::vector<std::string> lines;
     for (const auto& line : cells)
-        lines.push_back(Joined(line, widths));
+        lines.push_back(Joined(line, widths, planColumns));
     return lines;
 }
 
@@ -90,7 +100,8 @@ std::size_t TerminalLines(const std::string& text, int columns) {
     return (shown + width - 1) / width;
 }
 
-TStationTable::TStationTable(std::FILE* out, TSize size) : Out(out), Size(std::move(size)) {
+TStationTable::TStationTable(std::FILE* out, TSize size, bool planColumns)
+    : Out(out), Size(std::move(size)), PlanColumns(planColumns) {
     if (!Size)
         Size = [out] { return TerminalSize(out); };
     Widen(Widths, Header);
@@ -118,7 +129,7 @@ void TStationTable::Warning(const std::string& text) {
 }
 
 std::string TStationTable::Format(const TCells& cells) {
-    return Joined(cells, Widths);
+    return Joined(cells, Widths, PlanColumns);
 }
 
 void TStationTable::Draw(const std::vector<std::string>& live, std::chrono::steady_clock::time_point now) {

@@ -31,15 +31,16 @@ std::size_t TerminalLines(const std::string& text, int columns);
 class TStationTable : public TStationOutput {
 public:
     using TSize = std::function<TTerminalSize()>;
-    // size tells the terminal's size at each drawing; empty: out's terminal.
-    explicit TStationTable(std::FILE* out, TSize size = {});
+    // size tells the terminal's size at each drawing; empty: out's terminal. planColumns: the
+    // columns LABEL and ADDRESS (a plan or labels in use).
+    explicit TStationTable(std::FILE* out, TSize size = {}, bool planColumns = false);
     void Event(const TStationEvent& event) override;
     void Tick(std::chrono::steady_clock::time_point now) override;
     void Warning(const std::string& text) override;
     void Summary(const std::vector<TPortRow>& finished, const std::string& text, int exitCode) override;
 
 private:
-    static constexpr std::size_t Columns = 7;
+    static constexpr std::size_t Columns = 9;
     using TCells = std::array<std::string, Columns>;
 
     std::string Format(const TCells& cells);
@@ -51,6 +52,7 @@ private:
     std::vector<TCells> Ended;  // rows ended since the last drawing, to be printed once
     TStationTally Tally;        // all that is kept of the ports that ended
     std::array<std::size_t, Columns> Widths{};
+    bool PlanColumns = false;
     bool HeaderPrinted = false;
     std::mutex WarningLock;            // Pending: warnings come from the ports' threads
     std::vector<std::string> Pending;  // warnings not drawn yet

@@ -186,7 +186,9 @@ int RunStation(const std::vector<std::string>& args) {
     if (json)
         output = std::make_unique<TStationJson>(stdout);
     else if (EnableTerminalSequences(stdout))
-        output = std::make_unique<TStationTable>(stdout);
+        output = std::make_unique<TStationTable>(stdout, TStationTable::TSize(),
+                                                 setup.Labels || !setup.PlanFile.empty() ||
+                                                     !setup.IpRange.empty());
     else
         output = std::make_unique<TStationLines>(stdout);
     // Where the table keeps it visible, not under its next drawing.
