@@ -18,7 +18,7 @@ void PortMembers(TJsonWriter& json, const TPortRow& r) {
     if (!r.Label.empty())
         json.Member("label", r.Label);
     if (!r.Address.empty())
-        json.Member("address", r.Address);
+        json.Member("ip", r.Address);
 }
 
 void OutcomeMembers(TJsonWriter& json, const TPortRow& r) {

@@ -28,6 +28,13 @@ TPortRow Row(const std::string& name, const std::string& line, const std::string
     return r;
 }
 
+// A row of a converter given a plan row (its label and address).
+TPortRow Planned(TPortRow r) {
+    r.Label = "SN-7";
+    r.Address = "192.168.10.77";
+    return r;
+}
+
 TTransferRecord Transfer(TRegionId region, bool read, bool failed, bool givenUp,
                          const std::string& error = "") {
     TTransferRecord t;
@@ -261,6 +268,18 @@ TEST(StationTable, WideAndControlCharactersKeepTheColumns) {
                                   "ttyUSB1  Łódź            PROJECT  100     1012   12.3 s  OK"}));
 }
 
+// With a plan or labels, the columns LABEL and ADDRESS.
+TEST(StationOutput, TableWithLabelAndAddress) {
+    const std::vector<TPortRow> rows = {Planned(Row("ttyUSB1", "PROJECT", "OK", 100, "OK", "", 0)),
+                                        Row("ttyUSB2", "INIT", "", 0, "Error", "INIT plan used up", 3)};
+    EXPECT_EQ(StationTableLines(rows, {}),
+              (std::vector<std::string>{
+                  "PORT     ADAPTER  LABEL  ADDRESS        LINE       %  BYTES/S  ELAPSED  RESULT",
+                  "ttyUSB1  -        SN-7   192.168.10.77  PROJECT  100     1012   12.3 s  OK",
+                  "ttyUSB2  -        -      -              INIT       0     1012   12.3 s  Error: INIT plan "
+                  "used up"}));
+}
+
 TEST(StationOutput, OnePlainLineAndOneJsonLinePerEvent) {
     TStationLines lines(stdout);
     TStationJson json(stdout);
@@ -297,6 +316,21 @@ TEST(StationOutput, OnePlainLineAndOneJsonLinePerEvent) {
          "{\"event\":\"finished\",\"port\":\"/dev/ttyUSB1\",\"name\":\"ttyUSB1\",\"adapter\":null,\"result\":"
          "\"Error\",\"reason\":\"FIRMWARE not acknowledged\",\"exit_code\":2,\"bytes_per_second\":1011.6,"
          "\"elapsed\":12.34}\n"},
+        // With a plan: the converter's label and address; the block's address of a retry apart.
+        {TStationEventKind::Line, Planned(Row("ttyUSB2", "INIT", "", 0)),
+         "ttyUSB2: given SN-7, 192.168.10.77",
+         "{\"event\":\"line\",\"port\":\"/dev/ttyUSB2\",\"name\":\"ttyUSB2\",\"adapter\":null,\"label\":"
+         "\"SN-7\",\"ip\":\"192.168.10.77\",\"line\":\"INIT\",\"state\":\"\",\"elapsed\":12.34}\n"},
+        {TStationEventKind::Retry, Planned(Row("ttyUSB2", "PROJECT", "Write in Progress...", 0)),
+         "ttyUSB2: PROJECT write of 0x004080 not acknowledged, sent again (retry 1)",
+         "{\"event\":\"retry\",\"port\":\"/dev/ttyUSB2\",\"name\":\"ttyUSB2\",\"adapter\":null,\"label\":"
+         "\"SN-7\",\"ip\":\"192.168.10.77\",\"line\":\"PROJECT\",\"direction\":\"write\",\"address\":16512,"
+         "\"retries\":1,\"elapsed\":12.34}\n"},
+        {TStationEventKind::Finished, Planned(Row("ttyUSB2", "PROJECT", "OK", 100, "OK", "", 0)),
+         "ttyUSB2 (SN-7, 192.168.10.77): OK in 12.3 s, 1012 bytes/s (exit code 0)",
+         "{\"event\":\"finished\",\"port\":\"/dev/ttyUSB2\",\"name\":\"ttyUSB2\",\"adapter\":null,"
+         "\"label\":\"SN-7\",\"ip\":\"192.168.10.77\",\"result\":\"OK\",\"reason\":null,\"exit_code\":0,"
+         "\"bytes_per_second\":1011.6,\"elapsed\":12.34}\n"},
     };
     for (const auto& c : cases) {
         e.Kind = c.Kind;
