@@ -37,8 +37,9 @@ TEST(Completion, CommandsOptionsWordsAndParameters) {
          "image\nupdate\nread\nverify\nstation\nsimulate\nports\nping\nhistory\nplan\n--"
          "help\n"},
         {{"station", "--"},
-         "--all\n--dev\n--give-up\n--help\n--json\n--label\n--no-record\n--options\n--records\n--user-"
-         "ports\n--watch\n"},
+         "--all\n--dev\n--give-up\n--help\n--ip-range\n--json\n--label\n--labels\n--no-record\n--options\n--"
+         "plan\n--records\n--user-ports\n--watch\n"},
+        {{"station", "--labels", ""}, "-\n"},
         {{"station", "--options", ""}, "FW,FR,PW,PR\n"},
         {{"update", "--"}, "--give-up\n--help\n--json\n--label\n--no-record\n--records\n--trace\n"},
         {{"update", "--label", "SN-1", "/dev/ttyS0", ""}, "FW\nNO\n"},
