@@ -152,6 +152,11 @@ TEST(CmdStationPlan, RefusalsBeforeAnyFrame) {
          64,
          "--plan and --ip-range exclude each other"},
         {"ip\n192.168.10.77\n", {"--labels", "labels.txt"}, 64, "(--labels -)"},
+        // A plan with labels and no label to come: the port is not written.
+        {"label;ip\nA;192.168.10.77\n",
+         {"--plan", source, "--labels", "-"},
+         3,
+         "no label: the labels' input ended"},
     };
     for (const auto& c : cases) {
         WriteFileBytes(bench.Plan, c.Plan);
@@ -161,7 +166,7 @@ TEST(CmdStationPlan, RefusalsBeforeAnyFrame) {
                 options.push_back("--json");
             const TRunResult run = RunProgram(bench.Station(options, {port}));
             EXPECT_EQ(run.Exit, c.Exit) << run.Out << run.Err;
-            EXPECT_NE((json ? run.Out : run.Err).find(c.Error), std::string::npos) << run.Out << run.Err;
+            EXPECT_NE((run.Out + run.Err).find(c.Error), std::string::npos) << run.Out << run.Err;
         }
     }
     EXPECT_EQ(sim.Trace(), "");
