@@ -368,3 +368,47 @@ TEST(StationSetup, OptionWordsInAnyOrderEachOnce) {
         }
     }
 }
+
+// With a labelled plan and labels scanned, a port taken before its label waits for it ("waiting
+// for a label"), the label picks its row, and the row's image goes through a scratch folder of the
+// port's own that is gone afterwards; a close signal ends the wait, nothing written.
+TEST(StationPlan, APortWaitsForItsLabelAndTheLabelPicksTheRow) {
+    const TStationFiles files(600);
+    const TTempDir temp;
+    const TScratchFolder scratch(temp);
+    const std::string records = files.Dir / "records.jsonl", plan = files.Dir / "plan.csv";
+    WriteFileBytes(plan, "label;ip\nA;192.168.10.77\nB;192.168.10.78\n");
+    TStationSetup setup = ShortSetup(files, records);
+    setup.Options = "PW,PR";
+    setup.PlanFile = plan;
+    setup.Labels = std::make_shared<TLabelQueue>();
+    TUpdateDevice a, b;
+    {
+        TRecordedOutput output;
+        TStationStart start = MakeStation(setup, output, NoSignal);
+        ASSERT_TRUE(start.Station) << start.Refusal;
+        auto run = std::async(std::launch::async, [&] { return start.Station->Run({a.Path(), b.Path()}); });
+        for (const auto& [port, label] : {std::pair{a.Path(), "B"}, std::pair{b.Path(), "A"}}) {
+            ASSERT_TRUE(Await([&] { return output.Showed(port, "INIT", WaitingForLabelText); }, 30s)) << port;
+            setup.Labels->Push(label);
+        }
+        EXPECT_EQ(run.get(), 0) << output.SummaryLine;
+        EXPECT_EQ(output.SummaryLine, "2 OK, plan: 2 of 2 rows done, 0 claimed, 0 free");
+        EXPECT_EQ(output.Ends(a.Path()).at(0).Address, "192.168.10.78");
+    }
+    EXPECT_EQ(a.Memory(ImageAddress + 6, 4), "\xC0\xA8\x0A\x4E");
+    EXPECT_EQ(b.Memory(ImageAddress + 6, 4), "\xC0\xA8\x0A\x4D");
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{});
+
+    std::atomic<int> signal{0};
+    TUpdateDevice c;
+    TRecordedOutput output;
+    TStationStart start = MakeStation(setup, output, signal);
+    ASSERT_TRUE(start.Station) << start.Refusal;
+    auto run = std::async(std::launch::async, [&] { return start.Station->Run({c.Path()}); });
+    ASSERT_TRUE(Await([&] { return output.Showed(c.Path(), "INIT", WaitingForLabelText); }, 30s));
+    signal = SIGINT;
+    EXPECT_EQ(run.get(), 130);
+    EXPECT_EQ(output.Ends(c.Path()).at(0).Reason, "INIT interrupted while waiting for a label");
+    EXPECT_EQ(c.WriteFrames(), 0u);
+}
