@@ -91,6 +91,11 @@ TPortUpdateMaker PlanUpdates(const TUpdaterRequest& request, std::shared_ptr<con
         }
         if (!plan)
             return update;
+        // Given up before its turn: no row is claimed for a converter that is not written.
+        if (interrupted.load() != 0) {
+            update.Refusal = "interrupted";
+            return update;
+        }
         TClaimant claimant;
         claimant.Program = "ze50321 station";
         claimant.Port = port;

@@ -86,7 +86,9 @@ std::string Help() {
            "  1-3  the update's code of the worst port: 2 a firmware phase failed, before 3 a project\n"
            "       phase failed, before 1 a device not found; 2 or 3 also when FIRMWARE-FILE or bank.bin\n"
            "       is refused before any port is opened (missing, empty, too large, no image)\n"
-           "  4    nothing to do (neither FW nor PW)\n"
+           "       3 also for a plan with problems (each named) and a converter the plan gives no row\n"
+           "       (used up, a label not in the plan or done): that converter is not written\n"
+           "  4    nothing to do (neither FW nor PW; a plan without PW and PR)\n"
            "  64   a command line that cannot be used\n"
            "  130  interrupted by Ctrl-C (129 SIGHUP, 143 SIGTERM)\n";
 }
