@@ -81,7 +81,8 @@ void WriteImage(TJsonWriter& json, const TUpdateRecord& r) {
         json.Null();
         return;
     }
-    json.BeginObject().Member("path", Absolute(r.ProjectFolder + ImageFileName));
+    // An image made from a plan's row names the plan, not the project's bank.bin it did not come from.
+    json.BeginObject().Member("path", r.Plan ? r.Plan->Path : Absolute(r.ProjectFolder + ImageFileName));
     const TTakenFile& taken = r.Image;
     if (!taken.Taken) {
         json.Key("hex").Null().Key("parameters").Null().Member("error", taken.Why);

@@ -194,6 +194,9 @@ TEST(CmdStationPlan, FailedRowGivenBackAndPlanUsedUp) {
             "\"line\":1,"),
         std::string::npos)
         << recorded;
+    EXPECT_NE(recorded.find("\"image\":{\"path\":\"--ip-range 192.168.10.77-192.168.10.78\",\"hex\":"),
+              std::string::npos)
+        << recorded;
     first.Images();
 
     TSimulators again(2, {{}, {"--trace"}});
