@@ -1,5 +1,7 @@
 #include "station/DistinctDevices.h"
 
+#include "common/WideTextWin32.h"
+
 #include <windows.h>
 
 #include <cctype>
@@ -12,8 +14,8 @@ std::string DeviceNumber(const std::string& path) {
     std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    char target[1024];
-    if (!name.empty() && QueryDosDeviceA(name.c_str(), target, sizeof target) != 0)
+    wchar_t target[1024];
+    if (!name.empty() && QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 1024) != 0)
         return name;
     // Another file: where its links lead.
     std::error_code ec;
