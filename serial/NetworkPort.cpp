@@ -67,13 +67,23 @@ std::vector<TServerSetting> LineSettings(const TPortSetup& setup, const std::str
     // one and a half 3.
     static const std::uint8_t StopCodes[] = {1, 3, 2};
     static const char* const StopNames[] = {"1 stop bit", "1.5 stop bits", "2 stop bits"};
-    return {
+    std::vector<TServerSetting> settings = {
         Setting("the baud rate " + std::to_string(speed), ComPort::SetBaudrate,
                 BigEndian32(static_cast<std::uint32_t>(speed))),
         Setting(std::to_string(dataBits) + " data bits", ComPort::SetDatasize,
                 {static_cast<std::uint8_t>(dataBits)}),
         Setting(ParityNames[setup.Parity], ComPort::SetParity, {static_cast<std::uint8_t>(setup.Parity + 1)}),
         Setting(StopNames[setup.Stopbits], ComPort::SetStopsize, {StopCodes[setup.Stopbits]})};
+    // Flow control as far as the option has it; the server's own otherwise (fcDefault, fcDTR).
+    if (setup.FlowControl == fcNone)
+        settings.push_back(Setting("no flow control", ComPort::SetControl, {ComPort::ControlNoFlow}));
+    else if (setup.FlowControl == fcSoftware)
+        settings.push_back(
+            Setting("XON/XOFF flow control", ComPort::SetControl, {ComPort::ControlSoftwareFlow}));
+    else if (setup.FlowControl == fcCTS)
+        settings.push_back(
+            Setting("hardware flow control", ComPort::SetControl, {ComPort::ControlHardwareFlow}));
+    return settings;
 }
 
 } // namespace
@@ -274,12 +284,24 @@ void TNetworkPort::HandleCommand(const TTelnetCommand& command) {
         if (option == Telnet::ComPortOption && !command.Data.empty() &&
             command.Data[0] > ComPort::ComPortAnswer) {
             const std::uint8_t asked = static_cast<std::uint8_t>(command.Data[0] - ComPort::ComPortAnswer);
+            const std::vector<std::uint8_t> value(command.Data.begin() + 1, command.Data.end());
+            // SET-CONTROL carries several settings (flow control, DTR): an answer goes to the one
+            // it confirms, else to the oldest one waiting.
+            TServerSetting* answered = nullptr;
             for (TServerSetting& s : Settings) {
                 if (s.Command != asked || s.Answer != TSettingAnswer::NotConfirmed)
                     continue;
-                s.Answered.assign(command.Data.begin() + 1, command.Data.end());
-                s.Answer = s.Answered == s.Value ? TSettingAnswer::Confirmed : TSettingAnswer::Refused;
-                break;
+                if (!answered)
+                    answered = &s;
+                if (s.Value == value) {
+                    answered = &s;
+                    break;
+                }
+            }
+            if (answered) {
+                answered->Answered = value;
+                answered->Answer =
+                    value == answered->Value ? TSettingAnswer::Confirmed : TSettingAnswer::Refused;
             }
         }
         break;

@@ -36,6 +36,9 @@ constexpr std::uint8_t ComPortAnswer = 100;
 // Values.
 constexpr std::uint8_t ParityNone = 1;
 constexpr std::uint8_t StopsizeOne = 1;
+constexpr std::uint8_t ControlNoFlow = 1;
+constexpr std::uint8_t ControlSoftwareFlow = 2;
+constexpr std::uint8_t ControlHardwareFlow = 3;
 constexpr std::uint8_t ControlDtrOn = 8;
 constexpr std::uint8_t ControlDtrOff = 9;
 constexpr std::uint8_t PurgeReceiveBuffer = 1;  // what the server received from the line

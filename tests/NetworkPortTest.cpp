@@ -38,12 +38,22 @@ TPortSetup LineSetup(const std::string& device) {
 
 // What the port sends on opening: binary both ways and the serial-port option.
 const TBytes Offer{IAC, WILL, 0, IAC, DO, 0, IAC, WILL, 44};
-// 115200 bit/s, 8 data bits, no parity, one stop bit.
-const TBytes LineRequest{IAC, SB,  44, 1,  0x00, 0x01, 0xC2, 0x00, IAC, SE, IAC, SB, 44, 2,   8, IAC,
-                         SE,  IAC, SB, 44, 3,    1,    IAC,  SE,   IAC, SB, 44,  4,  1,  IAC, SE};
+// 115200 bit/s, 8 data bits, no parity, one stop bit, no flow control.
+const TBytes LineRequest{
+    IAC, SB, 44, 1, 0x00, 0x01, 0xC2, 0x00, IAC, SE, // SET-BAUDRATE
+    IAC, SB, 44, 2, 8,    IAC,  SE,                  // SET-DATASIZE
+    IAC, SB, 44, 3, 1,    IAC,  SE,                  // SET-PARITY
+    IAC, SB, 44, 4, 1,    IAC,  SE,                  // SET-STOPSIZE
+    IAC, SB, 44, 5, 1,    IAC,  SE,                  // SET-CONTROL
+};
 // The server's confirmations of them.
-const TBytes LineAnswer{IAC, SB,  44, 101, 0x00, 0x01, 0xC2, 0x00, IAC, SE, IAC, SB,  44, 102, 8, IAC,
-                        SE,  IAC, SB, 44,  103,  1,    IAC,  SE,   IAC, SB, 44,  104, 1,  IAC, SE};
+const TBytes LineAnswer{
+    IAC, SB, 44, 101, 0x00, 0x01, 0xC2, 0x00, IAC, SE, //
+    IAC, SB, 44, 102, 8,    IAC,  SE,                  //
+    IAC, SB, 44, 103, 1,    IAC,  SE,                  //
+    IAC, SB, 44, 104, 1,    IAC,  SE,                  //
+    IAC, SB, 44, 105, 1,    IAC,  SE,                  //
+};
 
 // Sends bytes in pieces of size, so that commands are cut across the port's reads.
 void SendInPieces(TLoopbackServer& server, const TBytes& bytes, std::size_t size) {
@@ -155,10 +165,10 @@ TEST(NetworkPort, Rfc2217NegotiatesEscapesAndEndsWithTheConnection) {
     EXPECT_EQ(notes, std::vector<std::string>(
                          {endpoint + " did not confirm DTR on within 200 ms; going on without"}));
     const auto settings = port.ServerSettings();
-    ASSERT_EQ(settings.size(), 5u);
-    for (std::size_t i = 0; i < 4; ++i)
+    ASSERT_EQ(settings.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(settings[i].Answer, TSettingAnswer::Confirmed) << settings[i].Name;
-    EXPECT_EQ(settings[4].Answer, TSettingAnswer::NotConfirmed);
+    EXPECT_EQ(settings[5].Answer, TSettingAnswer::NotConfirmed);
 
     const std::uint8_t data[] = {0x41, 0xFF, 0x42};
     EXPECT_EQ(port.Write(data, 3), 3);
