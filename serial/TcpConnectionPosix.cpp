@@ -31,6 +31,19 @@ struct TAddressList {
 };
 
 // One connect attempt to address, waiting until deadline; errno-style result, 0 when connected.
+// A server that sends its replies in pieces and holds each piece until the one before was
+// acknowledged (Nagle's rule, the default of ser2net) would wait for our delayed acknowledgement,
+// 40 ms a piece: acknowledge at once. Linux clears the request as it goes, so it is made again
+// after every receive.
+void AcknowledgeAtOnce(int fd) {
+#ifdef TCP_QUICKACK
+    const int on = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    (void)fd;
+#endif
+}
+
 int ConnectOne(const TUniqueFd& fd, const addrinfo& address, TClock::time_point deadline) {
     if (::connect(fd.Get(), address.ai_addr, address.ai_addrlen) == 0)
         return 0;
@@ -89,6 +102,7 @@ TTcpConnection::TTcpConnection(const std::string& host, int port, const std::str
             // Frames are small and each waits for its answer: send them at once.
             const int on = 1;
             (void)::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            AcknowledgeAtOnce(fd.Get());
             Socket->Fd = std::move(fd);
             return;
         }
@@ -122,8 +136,10 @@ int TTcpConnection::SendSome(const std::uint8_t* bytes, int count) {
 int TTcpConnection::ReceiveSome(std::uint8_t* buffer, int capacity) {
     for (;;) {
         const ssize_t n = ::recv(Socket->Fd.Get(), buffer, static_cast<size_t>(capacity), 0);
-        if (n > 0)
+        if (n > 0) {
+            AcknowledgeAtOnce(Socket->Fd.Get());
             return static_cast<int>(n);
+        }
         if (n == 0)
             throw ECommError("Read error", ECONNRESET, ConnectionClosedText(EndpointText));
         if (errno == EINTR)

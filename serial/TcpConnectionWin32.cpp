@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
