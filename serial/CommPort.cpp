@@ -4,6 +4,9 @@ ECommError::ECommError(const std::string& text, int code)
     : std::runtime_error(text + " (Error: " + std::to_string(code) + ") "), Code(code),
       Reason(code > 0 ? CommErrorText(code) : text) {}
 
+ECommError::ECommError(const std::string& text, int code, const std::string& reason)
+    : std::runtime_error(text + " (Error: " + std::to_string(code) + ") "), Code(code), Reason(reason) {}
+
 int BaudRateSpeed(TBaudrate rate) {
     static const int Speeds[] = {110,   300,   600,   1200,   2400,   4800,   9600,    14400,  19200,
                                  38400, 56000, 57600, 115200, 128000, 256000, 1500000, 3000000};

@@ -39,6 +39,8 @@ constexpr const char* PortNotOpenText = "Port not open, unable to complete opera
 class ECommError : public std::runtime_error {
 public:
     ECommError(const std::string& text, int code);
+    // With a reason of the caller's own (a network port names the server and what went wrong).
+    ECommError(const std::string& text, int code, const std::string& reason);
     int Code;
     std::string Reason;
 };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-// The line a port is opened with: its device path and settings.
+// The line a port is opened with: its device name (a path or a network URL) and settings.
 struct TPortSetup {
     std::string DeviceName;
     TBaudrate BaudRate = br9600;
@@ -15,6 +15,10 @@ struct TPortSetup {
     TStopbits Stopbits = sb10;
     TFlowControl FlowControl = fcDefault;
 };
+
+// Receives a port's notes: what is worth knowing and is no failure (a network server that did not
+// confirm a setting in time, say).
+using TPortNoteHandler = std::function<void(const std::string& note)>;
 
 // What the boot-link worker needs of a serial port: TComm on a real device, a scripted port in
 // tests. Every failure raises ECommError.
@@ -36,7 +40,9 @@ public:
     virtual void DiscardInput() = 0;
     virtual void DiscardOutput() = 0;
     virtual void SetDtr(bool on) = 0;
+    // Where the port's notes go; a port that has none ignores it.
+    virtual void SetNoteHandler(TPortNoteHandler handler) { (void)handler; }
 };
 
-// Makes the port a worker opens; an empty factory stands for a TComm.
+// Makes the port a worker opens; an empty factory stands for MakeSerialPort (serial/PortFactory.h).
 using TSerialPortFactory = std::function<std::unique_ptr<TSerialPort>()>;

@@ -58,7 +58,7 @@ public:
 
     // Called with the new worker before it starts (trace and retry hooks, link timings).
     std::function<void(Tarm_SER&)> OnWorkerCreated;
-    // Makes the worker's port; empty: a TComm.
+    // Makes the worker's port; empty: the port MakeSerialPort chooses for the device name.
     TSerialPortFactory PortFactory;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "common/SystemError.h"
 #include "common/Utf8Path.h"
-#include "serial/CommPort.h"
+#include "serial/PortFactory.h"
 #include "updater/FrameCodec.h"
 
 #include <algorithm>
@@ -207,8 +207,10 @@ void Tarm_SER::OpenPort() {
     if (PortFactory)
         Impl->Port = PortFactory();
     else
-        Impl->Port = std::make_unique<TComm>();
+        Impl->Port = MakeSerialPort(DeviceName);
     TSerialPort& port = *Impl->Port;
+    if (OnPortNote)
+        port.SetNoteHandler(OnPortNote);
     try {
         TPortSetup setup;
         setup.DeviceName = DeviceName;

@@ -97,8 +97,11 @@ public:
     std::atomic<std::int32_t> RetryCount{0};
 
     TBootLinkTimings Timings;
-    // Makes the port OpenPort opens; empty: a TComm.
+    // Makes the port OpenPort opens; empty: the port MakeSerialPort chooses for DeviceName.
     TSerialPortFactory PortFactory;
+    // Called on the worker thread with the port's notes (a network server that did not confirm a
+    // setting in time).
+    TPortNoteHandler OnPortNote;
 
     // Called on the worker thread with every frame sent (Sent true) and every reply read.
     std::function<void(bool sent, const std::string& bytes)> OnFrame;

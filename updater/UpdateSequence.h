@@ -128,7 +128,7 @@ public:
 
     // Called with the new worker before it starts (trace hook, link timings).
     std::function<void(Tarm_SER&)> OnWorkerCreated;
-    // Makes the worker's port; empty: a TComm.
+    // Makes the worker's port; empty: the port MakeSerialPort chooses for the device name.
     TSerialPortFactory PortFactory;
     // The stamp of a read-back name; the local clock unless replaced.
     std::function<std::string()> Stamp;
