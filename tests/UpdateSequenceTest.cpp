@@ -290,15 +290,19 @@ TEST(UpdateSequence, TheRecordNamesTheFileAsItsWriteBeganAndSaysItChanged) {
     const auto* display = &run.Display;
     const std::string replacement = ws.Firmware + ".new", newBytes = Pattern(1000, 9);
     bool replaced = false;
+    std::error_code refused;
     run.Display.GiveUp = [&, display] {
-        if (!replaced && !display->Shows.empty() && display->Shows.back()[1] == PhaseWriting) {
+        if (!replaced && !refused && !display->Shows.empty() && display->Shows.back()[1] == PhaseWriting) {
             WriteFileBytes(replacement, newBytes);
-            std::filesystem::rename(replacement, ws.Firmware);
-            replaced = true;
+            std::filesystem::rename(replacement, ws.Firmware, refused);
+            replaced = !refused;
         }
         return false;
     };
     run.Go(ws.Args(Device, "FW", "NO", "PW", "NO"), &device);
+    if (refused)
+        GTEST_SKIP() << "the system refuses to replace a file the worker holds open (" << refused.message()
+                     << "), so it cannot change during its write";
     ASSERT_TRUE(replaced);
     EXPECT_EQ(device.Memory(FirmwareRegionFirst, 1000), ws.FirmwareBytes);
     EXPECT_EQ(run.Sequence->FirmwareTaken.Bytes, ws.FirmwareBytes);
