@@ -1,11 +1,11 @@
 #include "icmp/IcmpEchoServiceWin32.h"
 
 #include "common/WideTextWin32.h"
+#include "common/WinsockWin32.h"
 #include "icmp/IcmpSocket.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include <windows.h>
 #include <winsock2.h>
@@ -20,14 +20,9 @@ std::string SystemText(int error) {
     return result + " (error " + std::to_string(error) + ")";
 }
 
-// Winsock is started once for the process and left running until it ends.
+// Windows Sockets, started once for the process.
 void StartWinsock() {
-    static std::once_flag once;
-    static int startError = 0;
-    std::call_once(once, [] {
-        WSADATA data{};
-        startError = WSAStartup(MAKEWORD(2, 2), &data);
-    });
+    const int startError = WinsockStartError();
     if (startError != 0)
         throw EPingError("cannot start Windows Sockets: " + SystemText(startError));
 }

@@ -97,9 +97,10 @@ bool AppendLocked(HANDLE file, LONGLONG size, const std::string& path, const std
     return true;
 }
 
-} // namespace
-
-bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
+// Opens the record file for appending, locks the whole of it and hands its handle and size to then;
+// false with why when any of it fails.
+bool WithLockedFile(const std::string& path, std::string& why,
+                    const std::function<bool(HANDLE file, LONGLONG size)>& then) {
     const TUniqueHandle file(OpenForAppend(path));
     if (!file.Valid()) {
         why = Failed("cannot open", path);
@@ -115,44 +116,38 @@ bool AppendWholeLine(const std::string& path, const std::string& line, std::stri
         why = Failed("cannot examine", path);
         return false;
     }
-    return AppendLocked(file.Get(), size.QuadPart, path, line, why);
+    return then(file.Get(), size.QuadPart);
+}
+
+} // namespace
+
+bool AppendWholeLine(const std::string& path, const std::string& line, std::string& why) {
+    return WithLockedFile(
+        path, why, [&](HANDLE file, LONGLONG size) { return AppendLocked(file, size, path, line, why); });
 }
 
 bool ReadAppendWholeLine(const std::string& path,
                          const std::function<std::string(const std::string&)>& decide, std::string& why) {
-    const TUniqueHandle file(OpenForAppend(path));
-    if (!file.Valid()) {
-        why = Failed("cannot open", path);
-        return false;
-    }
-    const TWholeFileLock lock(file.Get());
-    if (!lock.Locked) {
-        why = Failed("cannot lock", path);
-        return false;
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size)) {
-        why = Failed("cannot examine", path);
-        return false;
-    }
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    for (std::size_t done = 0; done < bytes.size();) {
-        OVERLAPPED at = At(done);
-        const std::size_t left = bytes.size() - done;
-        const DWORD chunk = left > 0x100000u ? 0x100000u : static_cast<DWORD>(left);
-        DWORD n = 0;
-        if (!ReadFile(file.Get(), bytes.data() + done, chunk, &n, &at)) {
-            why = Failed("cannot read", path);
-            return false;
+    return WithLockedFile(path, why, [&](HANDLE file, LONGLONG size) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (std::size_t done = 0; done < bytes.size();) {
+            OVERLAPPED at = At(done);
+            const std::size_t left = bytes.size() - done;
+            const DWORD chunk = left > 0x100000u ? 0x100000u : static_cast<DWORD>(left);
+            DWORD n = 0;
+            if (!ReadFile(file, bytes.data() + done, chunk, &n, &at)) {
+                why = Failed("cannot read", path);
+                return false;
+            }
+            if (n == 0) {
+                why = "cannot read " + path + ": it ended early";
+                return false;
+            }
+            done += n;
         }
-        if (n == 0) {
-            why = "cannot read " + path + ": it ended early";
-            return false;
-        }
-        done += n;
-    }
-    const std::string line = decide(bytes);
-    return line.empty() || AppendLocked(file.Get(), size.QuadPart, path, line, why);
+        const std::string line = decide(bytes);
+        return line.empty() || AppendLocked(file, size, path, line, why);
+    });
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& why, bool* missing) {

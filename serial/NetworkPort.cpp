@@ -223,9 +223,7 @@ void TNetworkPort::Pump() {
         try {
             n = Connection->ReceiveSome(buffer, sizeof buffer);
         } catch (const ECommError& e) {
-            Closed = true;
-            ClosedReason = e.Reason;
-            ClosedCode = e.Code;
+            CloseFor(e);
             return;
         }
         if (n == 0)
@@ -370,6 +368,12 @@ void TNetworkPort::Reply(const std::vector<std::uint8_t>& bytes) {
     Replies.insert(Replies.end(), bytes.begin(), bytes.end());
 }
 
+void TNetworkPort::CloseFor(const ECommError& e) {
+    Closed = true;
+    ClosedReason = e.Reason;
+    ClosedCode = e.Code;
+}
+
 void TNetworkPort::SendCommand(const std::vector<std::uint8_t>& bytes) {
     if (Closed || bytes.empty())
         return;
@@ -377,9 +381,7 @@ void TNetworkPort::SendCommand(const std::vector<std::uint8_t>& bytes) {
     try {
         Send(bytes, true, WriteTimeout, timedOut);
     } catch (const ECommError& e) {
-        Closed = true;
-        ClosedReason = e.Reason;
-        ClosedCode = e.Code;
+        CloseFor(e);
     }
 }
 
@@ -400,9 +402,7 @@ int TNetworkPort::Write(const void* bytes, int count) {
     try {
         Send(out, false, WriteTimeout, timedOut);
     } catch (const ECommError& e) {
-        Closed = true;
-        ClosedReason = e.Reason;
-        ClosedCode = e.Code;
+        CloseFor(e);
         throw;
     }
     return timedOut ? -1 : count;

@@ -65,6 +65,8 @@ private:
     void HandleCommand(const TTelnetCommand& command);
     void Send(const std::vector<std::uint8_t>& bytes, bool wholeUnit, int timeoutMs, bool& timedOut);
     void SendCommand(const std::vector<std::uint8_t>& bytes);
+    // Marks the connection closed, keeping e's reason for every later read and write.
+    void CloseFor(const ECommError& e);
     void Reply(const std::vector<std::uint8_t>& bytes);
     void Negotiate();
     // Sends the settings from first on and awaits their answers; a refused one raises failureText.

@@ -3,13 +3,15 @@
 #include "serial/TcpConnection.h"
 
 #include "common/WideTextWin32.h"
+#include "common/WinsockWin32.h"
 
 #include <chrono>
-#include <mutex>
 
-#include <mstcpip.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+// After winsock2.h, whose types it uses.
+#include <mstcpip.h>
 
 namespace {
 
@@ -24,14 +26,9 @@ std::string SocketErrorText(int error) {
     return s;
 }
 
-// Winsock is started once for the process and left running until it ends.
+// Windows Sockets, started once for the process.
 void StartWinsock() {
-    static std::once_flag once;
-    static int startError = 0;
-    std::call_once(once, [] {
-        WSADATA data{};
-        startError = WSAStartup(MAKEWORD(2, 2), &data);
-    });
+    const int startError = WinsockStartError();
     if (startError != 0)
         throw ECommError(OpenText, startError,
                          "cannot start Windows Sockets: " + SocketErrorText(startError));
