@@ -51,11 +51,18 @@ contains() {
     done
 }
 
-# A converter's job: a firmware file of BYTES random bytes and a project folder with a 29-byte image.
+# A converter's job: a firmware file of BYTES random bytes and a project folder with a 29-byte image
+# the tool takes (the header, a bit-rate code, switches 0 or 1, addresses at random).
 make_job() { # folder bytes
     mkdir -p "$1/project/bin"
     head -c "$2" /dev/urandom >"$1/vod50321.sim"
-    head -c 29 /dev/urandom >"$1/project/bin/bank.bin"
+    {
+        printf '\004\000\000\000\005\000'
+        head -c 14 /dev/urandom
+        printf '\000\000\000\001'
+        head -c 4 /dev/urandom
+        printf '\000'
+    } >"$1/project/bin/bank.bin"
 }
 
 # memory_holds MEMORY FILE OFFSET [erased]: the simulator's memory image holds FILE at OFFSET and the
