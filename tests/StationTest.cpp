@@ -388,9 +388,10 @@ TEST(StationPlan, APortWaitsForItsLabelAndTheLabelPicksTheRow) {
         TStationStart start = MakeStation(setup, output, NoSignal);
         ASSERT_TRUE(start.Station) << start.Refusal;
         auto run = std::async(std::launch::async, [&] { return start.Station->Run({a.Path(), b.Path()}); });
-        for (const auto& [port, label] : {std::pair{a.Path(), "B"}, std::pair{b.Path(), "A"}}) {
+        for (const auto& portAndLabel : {std::pair{a.Path(), "B"}, std::pair{b.Path(), "A"}}) {
+            const std::string port = portAndLabel.first;
             ASSERT_TRUE(Await([&] { return output.Showed(port, "INIT", WaitingForLabelText); }, 30s)) << port;
-            setup.Labels->Push(label);
+            setup.Labels->Push(portAndLabel.second);
         }
         EXPECT_EQ(run.get(), 0) << output.SummaryLine;
         EXPECT_EQ(output.SummaryLine, "2 OK, plan: 2 of 2 rows done, 0 claimed, 0 free");
