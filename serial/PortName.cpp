@@ -81,7 +81,7 @@ bool ParsePortName(const std::string& name, TPortName& result, std::string& erro
             return false;
         }
         hasPort = colon != std::string::npos;
-        host = rest.substr(0, hasPort ? colon : std::string::npos);
+        host = hasPort ? rest.substr(0, colon) : rest;
         port = hasPort ? rest.substr(colon + 1) : std::string();
     }
     if (host.empty()) {

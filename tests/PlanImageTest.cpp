@@ -57,7 +57,8 @@ TEST(PlanImage, SameBytesAsParamsSetAndBuildImage) {
     WriteFileBytes(eight / "Pargen.xml", firstEight);
 
     const TPlanReading reading = ParsePlan(EveryColumn, "plan.csv", "/bench/plan.csv");
-    ASSERT_TRUE(reading.Problems.empty()) << reading.Problems.front().Text();
+    ASSERT_TRUE(reading.Problems.empty())
+        << (reading.Problems.empty() ? "" : reading.Problems.front().Text());
     for (const TTempDir* project : {&none, &full, &eight}) {
         const TParamValues values = ProjectParamValues(project->Path());
         for (const auto& row : reading.Plan.Rows) {

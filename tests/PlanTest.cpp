@@ -32,7 +32,8 @@ std::vector<std::string> Problems(const std::string& bytes, const TParamValues& 
 
 TPlan UsablePlan(const std::string& bytes) {
     TPlanReading reading = ParsePlan(bytes, "plan.csv", "/bench/plan.csv");
-    EXPECT_TRUE(reading.Problems.empty()) << reading.Problems.front().Text();
+    EXPECT_TRUE(reading.Problems.empty())
+        << (reading.Problems.empty() ? "" : reading.Problems.front().Text());
     return reading.Plan;
 }
 
