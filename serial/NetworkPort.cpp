@@ -147,20 +147,8 @@ void TNetworkPort::Negotiate() {
                              TelnetNegotiation(Telnet::Will, Telnet::ComPortOption)})
         offer.insert(offer.end(), more.begin(), more.end());
     SendCommand(offer);
-    const auto deadline = TClock::now() + std::chrono::milliseconds(ConfirmMs);
+    AwaitAnswers([this] { return BinaryInAnswered && BinaryOutAnswered && ComPortAnswered; }, OpenText);
     const std::string endpoint = Name.Endpoint();
-    for (;;) {
-        Pump();
-        if (Closed)
-            throw ECommError(OpenText, ClosedCode, ClosedReason);
-        if (BinaryInAnswered && BinaryOutAnswered && ComPortAnswered)
-            break;
-        const int left = MsLeft(deadline);
-        if (left == 0)
-            break;
-        bool readable = false, writable = false;
-        Connection->Wait(left, false, readable, writable);
-    }
     if (!ComPortAnswered)
         throw ECommError(OpenText, -1,
                          endpoint + " did not answer the telnet negotiation within " +
@@ -175,6 +163,22 @@ void TNetworkPort::Negotiate() {
         Note(endpoint + " did not confirm binary transfer within " + DurationText(ConfirmMs) + "; going on");
 }
 
+void TNetworkPort::AwaitAnswers(const std::function<bool()>& answered, const char* failureText) {
+    const auto deadline = TClock::now() + std::chrono::milliseconds(ConfirmMs);
+    for (;;) {
+        Pump();
+        if (Closed)
+            throw ECommError(failureText, ClosedCode, ClosedReason);
+        if (answered())
+            return;
+        const int left = MsLeft(deadline);
+        if (left == 0)
+            return;
+        bool readable = false, writable = false;
+        Connection->Wait(left, false, readable, writable);
+    }
+}
+
 void TNetworkPort::AskSettings(std::size_t first, const char* failureText) {
     std::vector<std::uint8_t> request;
     for (std::size_t i = first; i < Settings.size(); ++i) {
@@ -183,23 +187,13 @@ void TNetworkPort::AskSettings(std::size_t first, const char* failureText) {
         Settings[i].Answer = TSettingAnswer::NotConfirmed;
     }
     SendCommand(request);
-    const auto deadline = TClock::now() + std::chrono::milliseconds(ConfirmMs);
-    const auto pending = [&] {
-        return std::any_of(Settings.begin() + static_cast<std::ptrdiff_t>(first), Settings.end(),
-                           [](const TServerSetting& s) { return s.Answer == TSettingAnswer::NotConfirmed; });
-    };
-    for (;;) {
-        Pump();
-        if (Closed)
-            throw ECommError(failureText, ClosedCode, ClosedReason);
-        if (!pending())
-            break;
-        const int left = MsLeft(deadline);
-        if (left == 0)
-            break;
-        bool readable = false, writable = false;
-        Connection->Wait(left, false, readable, writable);
-    }
+    AwaitAnswers(
+        [&] {
+            return std::none_of(
+                Settings.begin() + static_cast<std::ptrdiff_t>(first), Settings.end(),
+                [](const TServerSetting& s) { return s.Answer == TSettingAnswer::NotConfirmed; });
+        },
+        failureText);
     const std::string endpoint = Name.Endpoint();
     for (std::size_t i = first; i < Settings.size(); ++i) {
         const TServerSetting& s = Settings[i];

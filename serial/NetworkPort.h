@@ -5,6 +5,7 @@
 #include "serial/TelnetCodec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,9 @@ private:
     void Negotiate();
     // Sends the settings from first on and awaits their answers; a refused one raises failureText.
     void AskSettings(std::size_t first, const char* failureText);
+    // Reads the server's answers until answered() holds or ConfirmMs has passed; a connection that
+    // closed meanwhile raises failureText.
+    void AwaitAnswers(const std::function<bool()>& answered, const char* failureText);
     void Note(const std::string& text);
 
     TPortName Name;
