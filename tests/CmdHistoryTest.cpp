@@ -196,3 +196,11 @@ TEST(CmdHistory, CsvWritesCellsThatLookLikeFormulasAsText) {
     }
     EXPECT_EQ(cells, expected) << r.Out;
 }
+
+TEST(CmdHistory, CsvWritesACellWithANulByteWhole) {
+    const TRecordFile record(Labelled({"a\\u0000b", "SN-2"}));
+    const TRunResult r = record.History({"--csv"});
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find(",0,a" + std::string(1, '\0') + "b\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.substr(r.Out.size() - 8), ",0,SN-2\n") << r.Out;
+}
