@@ -158,8 +158,10 @@ void TFHistory::Fill(THistoryLoad& load) {
         return;
     }
     Warnings = std::move(load.Warnings);
-    Model->SetRecords(std::move(load.Records), std::move(load.Rows));
+    // The filter first, so that the records are filtered once, as they arrive.
     ApplyFilter();
+    Model->SetRecords(std::move(load.Records), std::move(load.Rows));
+    ShowStatus();
     Table->resizeColumnsToContents();
     ExportButton->setEnabled(true);
 }
