@@ -78,6 +78,12 @@ protected:
 TEST_F(History, FiltersAsTheToolAndExportsItsCsv) {
     const auto window = Open(Path);
     EXPECT_EQ(window->windowTitle().toStdString(), "History");
+    std::vector<std::string> reached;
+    for (const std::string& name : TabOrder(window.get()))
+        reached.push_back(
+            window->findChild<QWidget*>(QString::fromStdString(name))->accessibleName().toStdString());
+    EXPECT_EQ(reached, (std::vector<std::string>{"Since", "Port", "Label", "Failed only", "Updates",
+                                                 "Export CSV...", "Close"}));
     EXPECT_EQ(window->Status->text().toStdString(),
               "3 of 3 updates shown, from " + Path + "\n" + Path +
                   ": line 5 is cut short (the last one, not ended), skipped");
