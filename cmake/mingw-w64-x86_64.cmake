@@ -22,3 +22,20 @@ find_program(ZE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(ZE_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${ZE_WINE})
 endif()
+
+# libpq for Windows, built from Debian's postgresql-15 source by scripts/build-libpq-windows into a
+# cache outside the clone: find_package(PostgreSQL) takes it from there (the root path above would
+# hide it from FindPostgreSQL's own search). ZE_LIBPQ_WINDOWS_DIR names another build of it.
+if(NOT ZE_LIBPQ_WINDOWS_DIR)
+    if(DEFINED ENV{ZE_LIBPQ_WINDOWS_DIR})
+        set(ZE_LIBPQ_WINDOWS_DIR $ENV{ZE_LIBPQ_WINDOWS_DIR})
+    elseif(DEFINED ENV{XDG_CACHE_HOME})
+        set(ZE_LIBPQ_WINDOWS_DIR $ENV{XDG_CACHE_HOME}/ze50321/libpq-15-mingw)
+    else()
+        set(ZE_LIBPQ_WINDOWS_DIR $ENV{HOME}/.cache/ze50321/libpq-15-mingw)
+    endif()
+endif()
+if(EXISTS ${ZE_LIBPQ_WINDOWS_DIR}/include/libpq-fe.h AND EXISTS ${ZE_LIBPQ_WINDOWS_DIR}/lib/libpq.dll.a)
+    set(PostgreSQL_INCLUDE_DIR ${ZE_LIBPQ_WINDOWS_DIR}/include CACHE PATH "libpq's headers for Windows")
+    set(PostgreSQL_LIBRARY ${ZE_LIBPQ_WINDOWS_DIR}/lib/libpq.dll.a CACHE FILEPATH "libpq's import library for Windows")
+endif()

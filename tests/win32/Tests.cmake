@@ -56,3 +56,12 @@ if(ZE_WITH_QT)
     ze_add_test(NAME UPingTest QT SOURCES UPingTest.cpp LIBS ze_configurator_ui)
     ze_add_test(NAME UVelmoreFirmWareUpdateTest QT SOURCES UVelmoreFirmWareUpdateTest.cpp LIBS ze_configurator_ui)
 endif()
+
+# The smoke test of libpq for Windows against a PostgreSQL server on Linux (tests/windows/libpq-smoke,
+# run by scripts/test-windows): connects, runs SELECT 1 and prints the answer.
+add_executable(PqPing win32/PqPing.cpp)
+target_link_libraries(PqPing PRIVATE PostgreSQL::PostgreSQL)
+# The compiler's runtime linked in: libpq.dll is all it needs beside it.
+target_link_options(PqPing PRIVATE -static -static-libgcc -static-libstdc++)
+set_target_properties(PqPing PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(PqPing ze_libpq_runtime)
