@@ -4,15 +4,23 @@
 
 #include "tests/support/Await.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/JsonFlat.h"
 #include "tests/support/LoopbackServerPosix.h"
 #include "tests/support/Process.h"
+#include "tests/support/SequenceSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -33,6 +41,34 @@ bool Listening(int port) {
             return true;
     }
     return false;
+}
+
+int LocalPort(const TUniqueFd& fd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A listener on 127.0.0.1 that never accepts, its queue filled: a further connection's first
+// packet is dropped, and its connect waits as for a host that does not answer.
+TUniqueFd FullListener() {
+    TUniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!listener.Valid() ||
+        ::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.Get(), 0) != 0)
+        return TUniqueFd();
+    static std::vector<TUniqueFd> queued; // held for the test's life
+    address.sin_port = htons(static_cast<std::uint16_t>(LocalPort(listener)));
+    for (int n = 0; n < 3; ++n) {
+        TUniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        (void)::connect(client.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        queued.push_back(std::move(client));
+    }
+    return listener;
 }
 
 // ser2net in the foreground on 127.0.0.1:Port, RFC 2217 or raw, in front of device.
@@ -84,16 +120,80 @@ TEST(Ser2net, ReadThroughRfc2217AndSocketThenTheServerKilled) {
         server.Kill();
     }
 
-    // The server goes away in the middle of the firmware region: the read fails as with an
-    // adapter pulled out, names the server and leaves no file.
-    TSer2net server(dir, device, true);
-    ASSERT_TRUE(server.Ready());
-    const std::string endpoint = "127.0.0.1:" + std::to_string(server.Port);
-    TProcess read({Tool(), "read", "rfc2217://" + endpoint, "firmware", dir / "firmware.bin", "--trace"},
-                  dir / "read.out");
-    ASSERT_TRUE(read.AwaitOutput("> 00004400030080"));
-    server.Kill();
-    EXPECT_EQ(read.Wait(), 2) << read.Text();
-    EXPECT_NE(read.Text().find("connection closed by " + endpoint), std::string::npos) << read.Text();
+    // The server goes away in the middle of the firmware region, of a read and of an update: each
+    // fails as with an adapter pulled out, names the server and leaves no file (neither the read's
+    // FILE nor the update's read-back).
+    ::mkdir((dir / "master").c_str(), 0755);
+    WriteFileBytes(dir / "master/fw.sim", Pattern(0x8000, 5));
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments; // after the device
+        std::string Awaited;                // a frame in the middle of the transfer
+    } cases[] = {
+        {"read", {"firmware", dir / "firmware.bin"}, "> 00004400030080"},
+        {"update", {"FW", "FR", "NO", "NO", dir / "master/fw.sim", dir / "master/"}, "> 0000440002"},
+    };
+    for (const auto& c : cases) {
+        TSer2net server(dir, device, true);
+        ASSERT_TRUE(server.Ready());
+        const std::string endpoint = "127.0.0.1:" + std::to_string(server.Port);
+        std::vector<std::string> arguments = {Tool(), c.Name, "rfc2217://" + endpoint};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        arguments.insert(arguments.end(), {"--trace", "--no-record"});
+        if (std::string(c.Name) == "read")
+            arguments.pop_back();
+        TProcess run(arguments, dir / (std::string(c.Name) + ".out"));
+        ASSERT_TRUE(run.AwaitOutput(c.Awaited)) << c.Name << "\n" << run.Text();
+        const auto killed = std::chrono::steady_clock::now();
+        server.Kill();
+        const int exit = run.Wait();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+        std::cout << "ze50321 " << c.Name << " with ser2net killed mid-transfer: exit " << exit << " "
+                  << seconds << " s after the kill\n";
+        RecordProperty(std::string(c.Name) + "SecondsAfterTheKill", std::to_string(seconds));
+        EXPECT_EQ(exit, 2) << run.Text();
+        EXPECT_NE(run.Text().find("connection closed by " + endpoint), std::string::npos) << run.Text();
+    }
     EXPECT_FALSE(PathExists(dir / "firmware.bin"));
+    EXPECT_EQ(FilesEndingWith(dir / "master", ".b79"), std::vector<std::string>{});
+}
+
+// A server that is not there: "Device Not Found" (exit 1) at once for a refusal and a name that
+// does not resolve, after the connect's 5 s for a server that never answers (a listener whose
+// queue is full drops the connection's first packet, as a host behind a firewall does).
+TEST(Ser2net, AServerThatIsNotThereIsDeviceNotFound) {
+    TTempDir dir;
+    const int unused = TLoopbackServer::UnusedPort();
+    const TUniqueFd full = FullListener();
+    ASSERT_TRUE(full.Valid()) << "cannot make a listener that takes no connection";
+    const std::string fullEndpoint = "127.0.0.1:" + std::to_string(LocalPort(full));
+    const struct {
+        std::string Device;
+        std::string Verdict;
+        std::string Said;
+    } cases[] = {
+        {"rfc2217://127.0.0.1:" + std::to_string(unused), "refused",
+         "answers:   no, cannot connect to 127.0.0.1:" + std::to_string(unused) + ": Connection refused\n"},
+        {"socket://no-such-host.invalid:4001", "unresolved",
+         "answers:   no, cannot resolve no-such-host.invalid: "},
+        {"rfc2217://" + fullEndpoint, "timed-out",
+         "answers:   no, no connection to " + fullEndpoint + " within 5 s\n"},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const TRunResult run =
+            RunProgram({Tool(), "read", "--json", c.Device, "project", dir / "project.bin"});
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << "ze50321 read " << c.Device << ": exit " << run.Exit << " after " << seconds << " s\n";
+        EXPECT_EQ(run.Exit, 1) << c.Device << "\n" << run.Err;
+        EXPECT_NE(run.Err.find("INIT :     Device Not Found\n"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+        const auto doc = TJsonFlat::Parse(run.Out);
+        EXPECT_EQ(doc.count("port.verdict") ? doc.at("port.verdict") : "", "\"" + c.Verdict + "\"")
+            << run.Out;
+        EXPECT_EQ(doc.count("port.path") ? doc.at("port.path") : "", "\"" + c.Device + "\"") << run.Out;
+    }
+    EXPECT_FALSE(PathExists(dir / "project.bin"));
 }

@@ -130,7 +130,8 @@ TDeviceReader::~TDeviceReader() = default;
 
 TPortDiagnosis TDeviceReader::Diagnosis() const {
     const int openError = Sequence.OpenErrorCode();
-    return openError != 0 ? DiagnoseFailedOpen(Device, openError) : DiagnosePort(Device);
+    return openError != 0 ? DiagnoseFailedOpen(Device, openError, Sequence.OpenErrorReason())
+                          : DiagnosePort(Device);
 }
 
 bool TDeviceReader::Open(const std::vector<TRegionId>& regions) {
