@@ -46,7 +46,7 @@ void AddMore(std::string& out, const std::string& text) {
 
 std::string AdapterText(const TPortDiagnosis& d) {
     if (d.Network)
-        return d.Endpoint.empty() ? std::string() : d.Protocol + " server " + d.Endpoint;
+        return NetworkServerText(d.Path);
     if (d.PseudoTerminal)
         return "pseudo-terminal (a program's virtual port, such as the converter simulator)";
     if (!d.CharacterDevice)

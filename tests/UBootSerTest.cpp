@@ -5,6 +5,7 @@
 #include "configurator/windows/ConfiguratorWindows.h"
 #include "configurator/windows/UVelmoreFirmWare.h"
 #include "serial/ComPortProbe.h"
+#include "serial/CommPort.h"
 
 #include "tests/support/PseudoTerminalPairPosix.h"
 #include "tests/support/QtHelpers.h"
@@ -213,7 +214,7 @@ TEST_F(Wizard, ConnectHoldsThePortUntilNext) {
         other.SetDeviceName(port.SlavePath);
         EXPECT_THROW(other.Open(), ECommError);
         FBootSer->LbButton2->click();
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
         EXPECT_NO_THROW(other.Open());
     });
     EXPECT_TRUE(Messages.Messages().empty());
@@ -227,7 +228,7 @@ TEST_F(Wizard, SecondShowingStartsAgainButKeepsTheOptions) {
         FBootSer->CB_Firm->setChecked(false);
         FBootSer->CB_RProj->setChecked(false);
     });
-    EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+    EXPECT_FALSE(FBootSer->PortOpen());
     TVirtualPort second(Dir / "dev", "ttyZE10");
     InWizard([&] {
         EXPECT_FALSE(FBootSer->Panel1->isVisible());
@@ -299,7 +300,7 @@ TEST_F(Wizard, CoveredFirstPageIsOutOfKeyboardReach) {
         // Return goes to the options page's own default, Execute, never to a covered Connect.
         EXPECT_TRUE(FBootSer->LbButton4->isDefault());
         EXPECT_FALSE(FBootSer->LbButton1->isDefault());
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
         EXPECT_TRUE(FBootSer->isVisible());
     });
     EXPECT_TRUE(Messages.Messages().empty());
@@ -315,7 +316,7 @@ TEST_F(Wizard, RestoringTheMinimisedWizardStaysOnItsPage) {
         EXPECT_TRUE(FBootSer->Panel1->isVisible());
         EXPECT_FALSE(FBootSer->Label1->isVisible());
         EXPECT_FALSE(FBootSer->LbButton1->isEnabled());
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
     });
 }
 

@@ -70,7 +70,8 @@ std::string Help() {
            " for an option not wanted.\n"
            "\n"
            "Options (anywhere before a \"--\"):\n"
-           "  --trace         print every frame sent (>) and every reply read (<)\n"
+           "  --trace         print every frame sent (>) and every reply read (<), and the port's\n"
+           "                  notes (a network server that did not confirm a setting, say)\n"
            "  --json          one JSON document on standard output at the end: the three lines' final\n"
            "                  texts, per transfer its blocks, retries, bytes and seconds, the port's\n"
            "                  diagnosis when it did not open, why a command line was refused (exit 4),\n"
@@ -285,6 +286,8 @@ int RunUpdate(const std::vector<std::string>& args) {
         worker.OnRetry = [&display](bool read, std::uint32_t address, std::int32_t retries) {
             display.ShowRetry(read, address, retries);
         };
+        if (trace)
+            worker.OnPortNote = [&display](const std::string& note) { display.Print("port: " + note); };
     };
     sequence.RunAutoUpdate();
     if (sequence.End == TSequenceEnd::Abandoned)

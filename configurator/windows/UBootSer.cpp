@@ -10,6 +10,8 @@
 #include "configurator/windows/WindowConstants.h"
 #include "serial/ComPortProbe.h"
 #include "serial/PortDiagnosis.h"
+#include "serial/PortFactory.h"
+#include "serial/PortName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,10 +104,6 @@ TFBootSer::TFBootSer(QWidget* parent)
 
     setFixedSize(sizeHint().expandedTo(QSize(420, 300)));
 
-    Comm1.SetDeviceName("Com2");
-    Comm1.SetMonitorEvents(AllCommEvents);
-    Comm1.SetOptions(0);
-
     connect(LbButton5, &QPushButton::clicked, this, [this] { LbButton5Click(); });
     connect(LbButton1, &QPushButton::clicked, this, [this] { LbButton1Click(); });
     connect(LbButton2, &QPushButton::clicked, this, [this] { LbButton2Click(); });
@@ -151,29 +149,31 @@ void TFBootSer::RefreshComPorts() {
 
 void TFBootSer::LbButton1Click() {
     Connected = false;
+    ClosePort();
+    const std::string device = DevicePath();
     try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
-    try {
-        Comm1.SetDeviceName(DevicePath());
-        Comm1.Open();
-        Comm1.SetDtr(true);
+        // The port's own line settings (9600 8N1): the wizard only shows that it opens.
+        TPortSetup setup;
+        setup.DeviceName = device;
+        Comm1 = MakeSerialPort(device);
+        Comm1->Open(setup);
+        Comm1->SetDtr(true);
         Connected = true;
     } catch (const ECommError& e) {
         // A setting refused after the open leaves the port held by the wizard itself: let it go
         // first, so that the diagnosis does not take the wizard for another program.
-        const bool opened = Comm1.IsOpen();
-        try {
-            Comm1.Close();
-        } catch (const std::exception&) {
-        }
+        const bool opened = PortOpen();
+        ClosePort();
         std::string refused;
         if (opened)
-            refused = Comm1.DeviceName() + " opened, but the port refused a setting: " + e.what() +
+            refused = device + " opened, but the port refused a setting: " + e.what() +
                       (e.Reason.empty() ? std::string() : " (" + e.Reason + ")") + "\n";
+        // A server that did not answer is not asked again (its time-out would pass a second time).
+        const TPortDiagnosis diagnosis = !opened && IsNetworkPortName(device)
+                                             ? DiagnoseFailedOpen(device, e.Code, e.Reason)
+                                             : DiagnosePort(device);
         ShowMessageBox("Error!! Com Port cannot be open.", std::string(), TMessageIcon::Error,
-                       refused + FormatPortDiagnosis(DiagnosePort(Comm1.DeviceName())));
+                       refused + FormatPortDiagnosis(diagnosis));
     }
 }
 
@@ -189,10 +189,7 @@ void TFBootSer::LbButton2Click() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label5, Label6, LbButton5})
         w->hide();
-    try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
+    ClosePort();
 }
 
 std::string TFBootSer::DevicePath() const {
@@ -215,10 +212,7 @@ void TFBootSer::LbButton4Click() {
 }
 
 void TFBootSer::FormClose() {
-    try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
+    ClosePort();
 }
 
 void TFBootSer::showEvent(QShowEvent* event) {
