@@ -13,7 +13,8 @@ std::string AnswerText(const TServerSetting& s, int confirmMs) {
     case TSettingAnswer::Confirmed:
         return "confirmed";
     case TSettingAnswer::NotConfirmed:
-        return "not confirmed within " + std::to_string(confirmMs) + " ms";
+        return "not confirmed within " + (confirmMs % 1000 == 0 ? std::to_string(confirmMs / 1000) + " s"
+                                                                : std::to_string(confirmMs) + " ms");
     case TSettingAnswer::Refused:
         break;
     case TSettingAnswer::NotAsked:

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <arpa/inet.h>
@@ -196,4 +197,55 @@ TEST(Ser2net, AServerThatIsNotThereIsDeviceNotFound) {
         EXPECT_EQ(doc.count("port.path") ? doc.at("port.path") : "", "\"" + c.Device + "\"") << run.Out;
     }
     EXPECT_FALSE(PathExists(dir / "project.bin"));
+}
+
+// The commands that take a device through the server: the update (its trace with the port's note
+// that the server did not confirm DTR), the verify, the project's parameters read from the
+// converter, the port doctor, and the station on two remote ports at once, one of each form.
+TEST(Ser2net, CommandsThroughTheServer) {
+    if (!PathExists(Ser2net))
+        GTEST_SKIP() << Ser2net << " is not installed (Debian's ser2net package)";
+    TTempDir dir, first, second;
+    TSimulateProcess simulatorA(first), simulatorB(second);
+    const std::string deviceA = simulatorA.DevicePath(), deviceB = simulatorB.DevicePath();
+    ASSERT_FALSE(deviceA.empty());
+    ASSERT_FALSE(deviceB.empty());
+    TSer2net serverA(dir, deviceA, true), serverB(second, deviceB, false);
+    ASSERT_TRUE(serverA.Ready() && serverB.Ready()) << "ser2net did not listen";
+    const std::string endpoint = "127.0.0.1:" + std::to_string(serverA.Port);
+    const std::string urlA = "rfc2217://" + endpoint;
+    const std::string urlB = "socket://127.0.0.1:" + std::to_string(serverB.Port);
+    ::mkdir((dir / "bin").c_str(), 0755);
+    WriteFileBytes(dir / "fw.sim", Pattern(3000, 5));
+    WriteFileBytes(dir / "bin/bank.bin", ImageSample());
+
+    const TRunResult update = RunProgram({Tool(), "update", "--trace", "--no-record", urlA, "FW", "FR", "PW",
+                                          "PR", dir / "fw.sim", dir / "bin/"});
+    EXPECT_EQ(update.Exit, 0) << update.Out << update.Err;
+    EXPECT_NE(update.Out.find("port: " + endpoint + " did not confirm DTR on within 1 s; going on without\n"),
+              std::string::npos)
+        << update.Out;
+    const TRunResult verify = RunProgram({Tool(), "verify", urlA, dir / "fw.sim", dir / "bin/"});
+    EXPECT_EQ(verify.Exit, 0) << verify.Out << verify.Err;
+    const TRunResult params = RunProgram({Tool(), "params", "--device", urlA});
+    EXPECT_EQ(params.Exit, 0) << params.Out << params.Err;
+    EXPECT_NE(params.Out.find("ip="), std::string::npos) << params.Out;
+
+    const TRunResult check = RunProgram({Tool(), "ports", "--check", "--json", urlA});
+    EXPECT_EQ(check.Exit, 0) << check.Err;
+    const auto doc = TJsonFlat::Parse(check.Out);
+    const std::map<std::string, std::string> expected = {
+        {"ports[0].verdict", "\"opens\""},
+        {"ports[0].adapter", "\"RFC 2217 server " + endpoint + "\""},
+        {"ports[0].server.port", std::to_string(serverA.Port)},
+        {"ports[0].server.settings[0]", "\"the baud rate 115200: confirmed\""},
+        {"ports[0].server.settings[5]", "\"DTR on: not confirmed within 1 s\""},
+    };
+    for (const auto& [path, value] : expected)
+        EXPECT_EQ(doc.count(path) ? doc.at(path) : "(absent)", value) << path << "\n" << check.Out;
+
+    const TRunResult station =
+        RunProgram({Tool(), "station", "--no-record", dir / "fw.sim", dir / "bin/", urlA, urlB});
+    EXPECT_EQ(station.Exit, 0) << station.Out << station.Err;
+    EXPECT_EQ(simulatorB.StopAndReadMemory().substr(0, 3000), Pattern(3000, 5));
 }
