@@ -12,6 +12,7 @@
 #include "serial/PortDiagnosis.h"
 #include "serial/PortFactory.h"
 #include "serial/PortName.h"
+#include "serial/RemotePorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 TFBootSer* FBootSer = nullptr;
 std::string TFBootSer::DeviceFolder = DefaultPortFolder;
 std::string TFBootSer::UserPortFolder = ::UserPortFolder();
+std::string TFBootSer::RemotePorts;
 int TFBootSer::GiveUpMs = RunAndWaitGiveUpMs;
 
 namespace {
@@ -134,15 +136,14 @@ void TFBootSer::FormShow() {
 
 void TFBootSer::RefreshComPorts() {
     CB_Com->clear();
-    std::vector<std::string> names = ListComPorts(DeviceFolder);
-    // Virtual ports linked in the user's own port folder, shown by their full path.
-    for (const auto& path : ListUserComPorts(UserPortFolder))
-        names.push_back(path);
-    // The name forms the path. A port is opened once, by the list itself: a second open for a
+    // The ports below DeviceFolder by their names there, the virtual ports linked in the user's own
+    // port folder by their full paths, then the remote ports by their names; each item keeps the
+    // device it stands for. A port is opened once, by the list itself: a second open for a
     // description would block for seconds on a wireless port and pulse DTR on whatever is attached;
     // what is behind a port is told when Connect fails on it.
-    for (const auto& name : names)
-        CB_Com->addItem(QString::fromStdString(name));
+    for (const TListedPort& port :
+         ListAllPorts(DeviceFolder, UserPortFolder, RemotePorts.empty() ? RemotePortsFile() : RemotePorts))
+        CB_Com->addItem(QString::fromStdString(port.Name), QString::fromStdString(port.Device));
     if (CB_Com->count() > 0)
         CB_Com->setCurrentIndex(0);
 }
@@ -193,7 +194,9 @@ void TFBootSer::LbButton2Click() {
 }
 
 std::string TFBootSer::DevicePath() const {
-    return ComPortPath(CB_Com->currentText().toStdString(), DeviceFolder);
+    const QString device = CB_Com->currentData().toString();
+    return device.isEmpty() ? ComPortPath(CB_Com->currentText().toStdString(), DeviceFolder)
+                            : device.toStdString();
 }
 
 TUpdaterRequest TFBootSer::UpdaterRequest() const {

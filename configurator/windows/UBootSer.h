@@ -55,8 +55,8 @@ public:
     void LbButton4Click();
     void FormClose();
 
-    // The device the chosen port names: DeviceFolder + "/" + a name from there, or the full path
-    // of a port in the user's port folder.
+    // The device the chosen port names: DeviceFolder + "/" + a name from there, the full path of a
+    // port in the user's port folder, or the URL of a remote port (listed by its name).
     std::string DevicePath() const;
 
     // The updater's request from the current choices, and its parameter text.
@@ -66,6 +66,7 @@ public:
     // Where the port probe looks and how long Execute waits; tests change them.
     static std::string DeviceFolder;
     static std::string UserPortFolder;
+    static std::string RemotePorts; // the remote ports file; empty: RemotePortsFile()
     static int GiveUpMs;
 
     void done(int result) override;
