@@ -1,6 +1,7 @@
 #include "serial/RemotePorts.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,9 +12,15 @@ std::string RemotePortsFile() {
     if (config && config[0] == '/')
         return std::string(config) + "/ze50321/remote-ports";
     std::string home;
-    if (const char* h = std::getenv("HOME"); h && h[0] == '/')
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
-    else if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir)
-        home = user->pw_dir;
+    } else {
+        passwd entry{};
+        passwd* user = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user &&
+            user->pw_dir)
+            home = user->pw_dir;
+    }
     return home.empty() ? std::string() : home + "/.config/ze50321/remote-ports";
 }

@@ -26,24 +26,25 @@
 namespace {
 
 std::string Help() {
-    return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
-                       "SECONDS]\n"
-                       "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
-                       "FIRST-LAST]\n"
-                       "                       [--records FILE | --no-record] [--dev DIR]\n"
-                       "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
-                       "\n"
-                       "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
-                       "once, in one\n"
-                       "process, each port with its own worker, and the outcome of each.\n"
-                       "\n"
-                       "  FIRMWARE-FILE   the firmware file, such as MASTER/vod50321.sim\n"
-                       "  PROJECT-FOLDER/ the folder holding bank.bin, with its final \"/\"\n"
-                       "  PORT            a serial device path, such as /dev/ttyUSB0, or a port behind a network\n"
-           "                  server, rfc2217://HOST:PORT or socket://HOST:PORT\n"
-                       "\n"
-                       "Options:\n"
-                       "  --options W,W,W,W  the four option words of the update (default ") +
+    return std::string(
+               "Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
+               "SECONDS]\n"
+               "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
+               "FIRST-LAST]\n"
+               "                       [--records FILE | --no-record] [--dev DIR]\n"
+               "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
+               "\n"
+               "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
+               "once, in one\n"
+               "process, each port with its own worker, and the outcome of each.\n"
+               "\n"
+               "  FIRMWARE-FILE   the firmware file, such as MASTER/vod50321.sim\n"
+               "  PROJECT-FOLDER/ the folder holding bank.bin, with its final \"/\"\n"
+               "  PORT            a serial device path, such as /dev/ttyUSB0, or a port behind a network\n"
+               "                  server, rfc2217://HOST:PORT or socket://HOST:PORT\n"
+               "\n"
+               "Options:\n"
+               "  --options W,W,W,W  the four option words of the update (default ") +
            DefaultStationOptions +
            "; NO for one not\n"
            "                  wanted): firmware write and read-back, project write and read-back, in\n"
