@@ -8,41 +8,20 @@
 #include "tests/support/LoopbackServerPosix.h"
 #include "tests/support/Process.h"
 #include "tests/support/SequenceSupport.h"
+#include "tests/support/Ser2netPosix.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
-
-constexpr const char* Ser2net = "/usr/sbin/ser2net";
-
-// True when something listens on 127.0.0.1:port (from the kernel's table, so that no connection
-// is made that the server would take for a client).
-bool Listening(int port) {
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state;
-        fields >> slot >> address >> remote >> state;
-        if (address == local && state == "0A")
-            return true;
-    }
-    return false;
-}
 
 int LocalPort(const TUniqueFd& fd) {
     sockaddr_in address{};
@@ -71,33 +50,6 @@ TUniqueFd FullListener() {
     }
     return listener;
 }
-
-// ser2net in the foreground on 127.0.0.1:Port, RFC 2217 or raw, in front of device.
-class TSer2net {
-public:
-    TSer2net(const TTempDir& dir, const std::string& device, bool rfc2217)
-        : Port(TLoopbackServer::UnusedPort()), Process(Arguments(dir, device, rfc2217), dir / "ser2net.out") {
-    }
-
-    bool Ready() {
-        return Process.Started() && Await([&] { return Listening(Port); });
-    }
-    void Kill() { Process.Signal(SIGKILL); }
-
-    const int Port;
-
-private:
-    std::vector<std::string> Arguments(const TTempDir& dir, const std::string& device, bool rfc2217) const {
-        const std::string config = dir / (rfc2217 ? "rfc2217.yaml" : "raw.yaml");
-        WriteFileBytes(config, "connection: &line\n  accepter: " +
-                                   std::string(rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") + "127.0.0.1," +
-                                   std::to_string(Port) + "\n  connector: serialdev," + device +
-                                   ",115200n81,local\n");
-        return {Ser2net, "-n", "-d", "-c", config, "-P", dir / "ser2net.pid"};
-    }
-
-    TProcess Process;
-};
 
 } // namespace
 
@@ -219,9 +171,18 @@ TEST(Ser2net, CommandsThroughTheServer) {
     WriteFileBytes(dir / "fw.sim", Pattern(3000, 5));
     WriteFileBytes(dir / "bin/bank.bin", ImageSample());
 
-    const TRunResult update = RunProgram({Tool(), "update", "--trace", "--no-record", urlA, "FW", "FR", "PW",
-                                          "PR", dir / "fw.sim", dir / "bin/"});
+    const TRunResult update = RunProgram({Tool(), "update", "--trace", "--records", dir / "records.jsonl",
+                                          urlA, "FW", "FR", "PW", "PR", dir / "fw.sim", dir / "bin/"});
     EXPECT_EQ(update.Exit, 0) << update.Out << update.Err;
+    // The record's adapter names the server.
+    EXPECT_NE(
+        ReadFileBytes(dir / "records.jsonl")
+            .find(
+                "\"adapter\":{\"vendor_id\":\"\",\"product_id\":\"\",\"serial\":\"\",\"product\":\"RFC 2217 "
+                "server " +
+                endpoint + "\",\"maker\":\"\"}"),
+        std::string::npos)
+        << ReadFileBytes(dir / "records.jsonl");
     EXPECT_NE(update.Out.find("port: " + endpoint + " did not confirm DTR on within 1 s; going on without\n"),
               std::string::npos)
         << update.Out;
