@@ -17,7 +17,8 @@ struct TPortAdapter {
 // The system's device tree the Linux twin reads; tests give a tree of their own.
 inline constexpr const char* SystemDeviceTree = "/sys";
 
-// The adapter behind devicePath, links (/dev/serial/by-id/...) followed first. deviceTree is read on
+// The adapter behind devicePath, links (/dev/serial/by-id/...) followed first; for a port behind a
+// network server, the server as Product ("RFC 2217 server 127.0.0.1:4001"). deviceTree is read on
 // Linux only; Windows asks its device manager.
 TPortAdapter DescribePortAdapter(const std::string& devicePath,
                                  const std::string& deviceTree = SystemDeviceTree);

@@ -1,5 +1,7 @@
 #include "serial/PortAdapter.h"
 
+#include "serial/PortName.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +28,11 @@ std::string FirstLine(const std::string& path) {
 
 TPortAdapter DescribePortAdapter(const std::string& devicePath, const std::string& deviceTree) {
     TPortAdapter adapter;
+    // A port behind a network server: the server, its kind and where it is.
+    if (IsNetworkPortName(devicePath)) {
+        adapter.Product = NetworkServerText(devicePath);
+        return adapter;
+    }
     const std::string node = Resolved(devicePath);
     const std::string tree = Resolved(deviceTree);
     if (node.empty() || tree.empty())

@@ -1,5 +1,7 @@
 #include "serial/PortAdapter.h"
 
+#include "serial/PortName.h"
+
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -149,6 +151,11 @@ std::wstring BareName(const std::string& devicePath) {
 // the device reported, and the manufacturer its driver names.
 TPortAdapter DescribePortAdapter(const std::string& devicePath, const std::string&) {
     TPortAdapter adapter;
+    // A port behind a network server: the server, its kind and where it is.
+    if (IsNetworkPortName(devicePath)) {
+        adapter.Product = NetworkServerText(devicePath);
+        return adapter;
+    }
     const std::wstring wanted = BareName(devicePath);
     const HDEVINFO raw = SetupDiGetClassDevsW(&PortsClass, nullptr, nullptr, DIGCF_PRESENT);
     if (raw == INVALID_HANDLE_VALUE)

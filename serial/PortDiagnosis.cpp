@@ -1,5 +1,7 @@
 #include "serial/PortDiagnosis.h"
 
+#include "serial/PortName.h"
+
 namespace {
 
 std::string Quoted(const std::string& s) {
@@ -43,6 +45,8 @@ void AddMore(std::string& out, const std::string& text) {
 } // namespace
 
 std::string AdapterText(const TPortDiagnosis& d) {
+    if (d.Network)
+        return NetworkServerText(d.Path);
     if (d.PseudoTerminal)
         return "pseudo-terminal (a program's virtual port, such as the converter simulator)";
     if (!d.CharacterDevice)
@@ -84,13 +88,57 @@ std::string PortReason(const TPortDiagnosis& d) {
         return d.Holders.empty() ? "held by another program" : "held by " + HoldersText(d.Holders);
     case TPortVerdict::NoHardware:
         return "no device behind the node (" + d.OpenError + ")";
+    case TPortVerdict::Unresolved:
+    case TPortVerdict::Refused:
+    case TPortVerdict::TimedOut:
     case TPortVerdict::OtherError:
         break;
     }
+    if (d.Network)
+        return "does not answer: " + d.OpenError;
     return "does not open: " + d.OpenError;
 }
 
+namespace {
+
+std::string FormatNetworkDiagnosis(const TPortDiagnosis& d) {
+    std::string out = d.Path + "\n";
+    if (d.Endpoint.empty()) {
+        Add(out, "name:", d.OpenError);
+        return out;
+    }
+    Add(out, "server:", AdapterText(d));
+    const bool opened = d.Verdict == TPortVerdict::Opens;
+    // A server that took the connection and then refused a setting or went away answers.
+    Add(out, "answers:", opened || d.Exists ? "yes" : "no, " + d.OpenError);
+    for (std::size_t i = 0; i < d.Settings.size(); ++i)
+        Add(out, i == 0 ? "line:" : "", d.Settings[i]);
+    if (opened && d.Protocol != "RFC 2217")
+        Add(out, "line:", "the server's own settings (socket:// passes the bytes as they are)");
+    if (!opened && d.Exists)
+        Add(out, "opens:", "no, " + d.OpenError);
+    switch (d.Verdict) {
+    case TPortVerdict::Unresolved:
+        AddMore(out, "Check the host's name, or give the server's address instead.");
+        break;
+    case TPortVerdict::Refused:
+        AddMore(out, "Nothing listens there: check the port number and that the server runs.");
+        break;
+    case TPortVerdict::TimedOut:
+        AddMore(out, "Check the address, that the server is on and that the network lets the");
+        AddMore(out, "connection through.");
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string FormatPortDiagnosis(const TPortDiagnosis& d) {
+    if (d.Network)
+        return FormatNetworkDiagnosis(d);
     std::string out = d.Path + (d.Target.empty() ? "" : " -> " + d.Target) + "\n";
     Add(out,
         "exists:", d.Exists ? (d.CharacterDevice ? "yes, a character device" : "yes, a " + d.Kind) : "no");
@@ -152,4 +200,13 @@ std::string FormatPortDiagnosis(const TPortDiagnosis& d) {
         AddMore(out, "or mark the adapter ENV{ID_MM_DEVICE_IGNORE}=\"1\" in a udev rule.");
     }
     return out;
+}
+
+TPortDiagnosis DiagnosePort(const std::string& path) {
+    return IsNetworkPortName(path) ? DiagnoseNetworkPort(path) : DiagnoseLocalPort(path);
+}
+
+TPortDiagnosis DiagnoseFailedOpen(const std::string& path, int openError, const std::string& openReason) {
+    return IsNetworkPortName(path) ? DiagnoseFailedNetworkOpen(path, openError, openReason)
+                                   : DiagnoseFailedLocalOpen(path, openError);
 }

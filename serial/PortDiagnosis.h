@@ -4,8 +4,9 @@
 #include <vector>
 
 // What can be found out about a serial device path without using it: whether it is there, is a
-// terminal, opens for this user, and, when it does not, why. Gathered by DiagnosePort (the platform's
-// file), turned into words by the functions below.
+// terminal, opens for this user, and, when it does not, why; for a port behind a network server,
+// whether the server answers and takes the line settings. Gathered by DiagnosePort, turned into
+// words by the functions below.
 
 struct TPortProcess {
     int Pid = 0;
@@ -19,7 +20,11 @@ enum class TPortVerdict {
     NoPermission, // the user may not read and write it
     Held,         // another program holds it for exclusive use
     NoHardware,   // a node without a device behind it (a ttyS with no UART)
-    OtherError    // any other failure of the open
+    OtherError,   // any other failure of the open
+    // A port behind a network server:
+    Unresolved, // its host name does not resolve
+    Refused,    // nothing listens at its host and port (the connection was refused)
+    TimedOut    // no connection within the port's time-out
 };
 
 struct TPortDiagnosis {
@@ -55,14 +60,33 @@ struct TPortDiagnosis {
     bool Usb = false;
     std::string UsbProduct; // the adapter's product string
     std::string UsbMaker;   // its manufacturer string
+
+    // A port behind a network server (rfc2217://HOST:PORT, socket://HOST:PORT).
+    bool Network = false;
+    std::string Protocol; // "RFC 2217" or "raw TCP"
+    std::string Host;
+    int TcpPort = 0;
+    std::string Endpoint; // "HOST:PORT" as written
+    // Each line setting asked of an RFC 2217 server and its answer: "the baud rate 115200: confirmed".
+    std::vector<std::string> Settings;
 };
 
-// The diagnosis of one device path (the platform's file).
+// The diagnosis of one device path; a network device name is tried on its server: connected to,
+// asked for 115200 8N1 and DTR on, and let go.
 TPortDiagnosis DiagnosePort(const std::string& path);
 // The same for a path whose open by the serial component already failed with openError (its
-// ECommError code: the system's error, or -1 for a device that is not a terminal): the verdict comes
-// from that error, and the device is not opened again.
-TPortDiagnosis DiagnoseFailedOpen(const std::string& path, int openError);
+// ECommError code: the system's error, or -1 for a device that is not a terminal) and openReason
+// (its Reason): the verdict comes from that error, and the device is not opened again.
+TPortDiagnosis DiagnoseFailedOpen(const std::string& path, int openError,
+                                  const std::string& openReason = std::string());
+
+// Those of a local device path (the platform's file).
+TPortDiagnosis DiagnoseLocalPort(const std::string& path);
+TPortDiagnosis DiagnoseFailedLocalOpen(const std::string& path, int openError);
+// Those of a network device name (NetworkDiagnosis.cpp).
+TPortDiagnosis DiagnoseNetworkPort(const std::string& name);
+TPortDiagnosis DiagnoseFailedNetworkOpen(const std::string& name, int openError,
+                                         const std::string& openReason);
 
 // The adapter in a few words: "pseudo-terminal", "USB adapter FT232R USB UART (ftdi_sio)",
 // "serial port, UART 16550A, driver serial8250"; empty when nothing is known.

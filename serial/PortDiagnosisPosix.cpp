@@ -288,10 +288,10 @@ TPortDiagnosis Diagnose(const std::string& path, const int* openError) {
 
 } // namespace
 
-TPortDiagnosis DiagnosePort(const std::string& path) {
+TPortDiagnosis DiagnoseLocalPort(const std::string& path) {
     return Diagnose(path, nullptr);
 }
 
-TPortDiagnosis DiagnoseFailedOpen(const std::string& path, int openError) {
+TPortDiagnosis DiagnoseFailedLocalOpen(const std::string& path, int openError) {
     return Diagnose(path, &openError);
 }

@@ -38,7 +38,7 @@ TPortDiagnosis OpenFailed(const std::string& path, DWORD error) {
 
 // On Windows the port tells only whether it opens and, if not, the system's reason: a COM port
 // has no owner or group to report, and its holder is not named by the system.
-TPortDiagnosis DiagnosePort(const std::string& path) {
+TPortDiagnosis DiagnoseLocalPort(const std::string& path) {
     const TUniqueHandle handle(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                            nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.Valid())
@@ -52,7 +52,7 @@ TPortDiagnosis DiagnosePort(const std::string& path) {
     return d;
 }
 
-TPortDiagnosis DiagnoseFailedOpen(const std::string& path, int openError) {
+TPortDiagnosis DiagnoseFailedLocalOpen(const std::string& path, int openError) {
     if (openError > 0)
         return OpenFailed(path, static_cast<DWORD>(openError));
     TPortDiagnosis d;

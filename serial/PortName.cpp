@@ -100,3 +100,24 @@ bool ParsePortName(const std::string& name, TPortName& result, std::string& erro
     result.Port = std::stoi(port);
     return true;
 }
+
+std::string NetworkServerText(const std::string& name) {
+    TPortName parsed;
+    std::string error;
+    if (!IsNetworkPortName(name) || !ParsePortName(name, parsed, error) || parsed.Kind == TPortKind::Local)
+        return std::string();
+    return std::string(parsed.Kind == TPortKind::Rfc2217 ? "RFC 2217" : "raw TCP") + " server " +
+           parsed.Endpoint();
+}
+
+std::string PortIdentityKey(const std::string& name) {
+    TPortName parsed;
+    std::string error;
+    if (!IsNetworkPortName(name) || !ParsePortName(name, parsed, error) || parsed.Kind == TPortKind::Local)
+        return std::string();
+    std::string host = parsed.Host;
+    for (char& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parsed.Host = host;
+    return "net:" + parsed.Endpoint();
+}

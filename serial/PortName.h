@@ -25,3 +25,12 @@ bool IsNetworkPortName(const std::string& name);
 // a bad port number, no host, an unknown scheme). A name that is not of the network form is a local
 // path and always parses.
 bool ParsePortName(const std::string& name, TPortName& result, std::string& error);
+
+// The server behind a network device name as texts name it: "RFC 2217 server 127.0.0.1:4001",
+// "raw TCP server [::1]:4001"; empty for a local path or a name that does not parse.
+std::string NetworkServerText(const std::string& name);
+
+// What names one port behind a network server, whatever the scheme: "net:HOST:PORT", the host
+// lower-cased (rfc2217://Cab:4001 and socket://cab:4001 lead to one port); empty for a local path or
+// a name that does not parse.
+std::string PortIdentityKey(const std::string& name);

@@ -36,6 +36,11 @@ private:
     std::string EndpointText;
 };
 
+// What a failed connect (its ECommError's code and reason) ran into.
+enum class TConnectFailure { Unresolved, Refused, TimedOut, Other };
+TConnectFailure ConnectFailureOf(int code, const std::string& reason); // the platform's file
+
 // The texts the connection's failures carry as their reason.
 std::string ConnectionClosedText(const std::string& endpoint);
 std::string ConnectTimeoutText(const std::string& endpoint, int timeoutMs);
+std::string CannotResolveText(const std::string& host, const std::string& why);

@@ -88,7 +88,7 @@ TTcpConnection::TTcpConnection(const std::string& host, int port, const std::str
     if (found != 0) {
         const int code = found == EAI_SYSTEM ? errno : -1;
         const std::string why = found == EAI_SYSTEM ? SystemErrorText(errno) : ::gai_strerror(found);
-        throw ECommError(OpenText, code, "cannot resolve " + host + ": " + why);
+        throw ECommError(OpenText, code, CannotResolveText(host, why));
     }
     int lastError = ETIMEDOUT;
     for (const addrinfo* a = addresses.List; a; a = a->ai_next) {
@@ -166,4 +166,14 @@ bool TTcpConnection::Wait(int ms, bool writing, bool& readable, bool& writable) 
     readable = (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     writable = (p.revents & POLLOUT) != 0;
     return r > 0;
+}
+
+TConnectFailure ConnectFailureOf(int code, const std::string& reason) {
+    if (reason.rfind("cannot resolve ", 0) == 0)
+        return TConnectFailure::Unresolved;
+    if (code == ETIMEDOUT)
+        return TConnectFailure::TimedOut;
+    if (code == ECONNREFUSED)
+        return TConnectFailure::Refused;
+    return TConnectFailure::Other;
 }

@@ -137,7 +137,7 @@ TTcpConnection::TTcpConnection(const std::string& host, int port, const std::str
     TAddressList addresses;
     const int found = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses.List);
     if (found != 0)
-        throw ECommError(OpenText, found, "cannot resolve " + host + ": " + SocketErrorText(found));
+        throw ECommError(OpenText, found, CannotResolveText(host, SocketErrorText(found)));
     int lastError = WSAETIMEDOUT;
     for (const ADDRINFOA* a = addresses.List; a; a = a->ai_next) {
         TUniqueSocket s(WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
@@ -207,4 +207,14 @@ bool TTcpConnection::Wait(int ms, bool writing, bool& readable, bool& writable) 
     // An error reads as readable: the receive that follows says what it is.
     readable = readable || failed;
     return r > 0;
+}
+
+TConnectFailure ConnectFailureOf(int code, const std::string& reason) {
+    if (reason.rfind("cannot resolve ", 0) == 0)
+        return TConnectFailure::Unresolved;
+    if (code == WSAETIMEDOUT)
+        return TConnectFailure::TimedOut;
+    if (code == WSAECONNREFUSED)
+        return TConnectFailure::Refused;
+    return TConnectFailure::Other;
 }

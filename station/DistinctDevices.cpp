@@ -1,5 +1,7 @@
 #include "station/DistinctDevices.h"
 
+#include "serial/PortName.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -20,7 +22,9 @@ std::vector<std::string> DistinctDevices(const std::vector<std::string>& paths,
     std::vector<std::pair<std::string, std::string>> left; // a path left out, the device's slot
     std::map<std::string, std::size_t> slot;               // device -> its place in kept
     for (const std::string& path : paths) {
-        const std::string number = DeviceNumber(path);
+        // A port behind a network server is one device for each host and port.
+        const std::string network = PortIdentityKey(path);
+        const std::string number = network.empty() ? DeviceNumber(path) : network;
         const std::string device = number.empty() ? "path:" + path : number;
         const auto found = slot.find(device);
         if (found == slot.end()) {

@@ -1,5 +1,6 @@
 #include "station/PortWatch.h"
 
+#include "serial/PortName.h"
 #include "station/DistinctDevices.h"
 
 #include <utility>
@@ -18,6 +19,10 @@ std::vector<std::string> TPortWatch::Take(const std::vector<std::string>& listed
     const std::set<std::string> now(listed.begin(), listed.end());
     std::vector<std::string> take;
     for (const std::string& port : listed) {
+        // A port behind a network server neither appears nor goes: it is taken when named (or with
+        // --all) as the station starts, never by the watch.
+        if (IsNetworkPortName(port))
+            continue;
         const std::string identity = Identify(port);
         const auto seen = Seen.find(port);
         bool fresh = seen == Seen.end();

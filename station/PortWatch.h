@@ -11,7 +11,8 @@
 // port). A name that went away and came back leading to the device it led to before (a simulator's
 // link left behind, its pseudo-terminal number given to another program) is not taken; a name that
 // leads to another device between two listings is, though it was never seen gone. Where the
-// platform cannot tell devices apart, a name is taken again once it went away and came back.
+// platform cannot tell devices apart, a name is taken again once it went away and came back. A port
+// behind a network server (rfc2217://, socket://) never appears: the watch does not take it.
 class TPortWatch {
 public:
     using TIdentify = std::function<std::string(const std::string& path)>;

@@ -129,7 +129,8 @@ void TStationPort::Run(const TStationJob& job, std::uint64_t ticket, TPortRow ro
         Outcome.LineBytes = lineBytes;
         if (Outcome.End == TSequenceEnd::DeviceNotFound)
             Outcome.PortReason =
-                PortReason(sequence.OpenErrorCode() != 0 ? DiagnoseFailedOpen(Path, sequence.OpenErrorCode())
+                PortReason(sequence.OpenErrorCode() != 0 ? DiagnoseFailedOpen(Path, sequence.OpenErrorCode(),
+                                                                              sequence.OpenErrorReason())
                                                          : DiagnosePort(Path));
         TPortRow& r = Outcome.Row;
         r.Reason = r.ExitCode == ExitUpdated ? std::string() : FailureReason(Outcome, r.Line);

@@ -65,8 +65,15 @@ TEST(Completion, DevicePathsAreThePortsListed) {
     const std::string link = dir / "ze50321/ports/ttyZE0";
     TSimulateProcess simulator(dir, {"--link", link});
     ASSERT_FALSE(simulator.DevicePath().empty());
+    // A remote port is offered by its URL, without the name the list shows after it.
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1), 0);
+    std::filesystem::create_directories(dir / "config/ze50321");
+    WriteFileBytes(dir / "config/ze50321/remote-ports", "cabinet socket://cabinet:4001\n");
     const TRunResult ports = RunProgram({Tool(), "ports"});
     ASSERT_NE(ports.Out.find(link + "\n"), std::string::npos) << ports.Out;
-    EXPECT_EQ(Complete({"update", ""}), ports.Out);
+    ASSERT_NE(ports.Out.find("\nsocket://cabinet:4001 (cabinet)\n"), std::string::npos) << ports.Out;
+    EXPECT_EQ(Complete({"update", ""}), ports.Out.substr(0, ports.Out.find("(cabinet)") - 1) + "\n");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     EXPECT_EQ(Complete({"ports", "--check", link.substr(0, link.size() - 1)}), link + "\n");
 }

@@ -1,7 +1,10 @@
 #include "station/Station.h"
 #include "record/Sha256.h"
 #include "serial/ComPortProbe.h"
+#include "serial/PortAdapter.h"
+#include "station/AdapterColumn.h"
 #include "station/DistinctDevices.h"
+#include "station/PortWatch.h"
 #include "station/StationSetup.h"
 #include "tests/support/Await.h"
 #include "tests/support/JsonFlat.h"
@@ -257,6 +260,36 @@ TStationSetup ShortSetup(const TStationFiles& files, const std::string& records)
 
 // The files are taken once when the station starts, for every port: replaced meanwhile, they change
 // neither what the converters get nor what the record names.
+// Ports behind a network server: one device for each host and port whatever the scheme, named by
+// host and port in the table, described as their server, never taken by the watch.
+TEST(Station, NetworkPortsAreOneDeviceAServerAndNeverAppear) {
+    std::vector<std::pair<std::string, std::string>> same;
+    EXPECT_EQ(DistinctDevices({"rfc2217://Cabinet:4001", "socket://cabinet:4001", "rfc2217://cabinet:4002",
+                               "rfc2217://[::1]:4001", "rfc2217://[::1]:4001"},
+                              &same),
+              (std::vector<std::string>{"rfc2217://Cabinet:4001", "rfc2217://cabinet:4002",
+                                        "rfc2217://[::1]:4001"}));
+    EXPECT_EQ(same, (std::vector<std::pair<std::string, std::string>>{
+                        {"socket://cabinet:4001", "rfc2217://Cabinet:4001"}}));
+    const struct {
+        const char* Port;
+        const char* ShortName;
+        const char* Adapter;
+    } cases[] = {
+        {"rfc2217://cabinet:4001", "cabinet:4001", "RFC 2217 server cabinet:4001"},
+        {"socket://[fe80::1]:23", "[fe80::1]:23", "raw TCP server [fe80::1]:23"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortShortName(c.Port), c.ShortName);
+        EXPECT_EQ(AdapterColumn(DescribePortAdapter(c.Port)), c.Adapter);
+    }
+    TPortWatch watch({}, {}, [](const std::string&) { return std::string(); });
+    EXPECT_EQ(watch.Take({"rfc2217://cabinet:4001"}, {}), std::vector<std::string>{});
+    EXPECT_EQ(watch.Take({}, {}), std::vector<std::string>{});
+    EXPECT_EQ(watch.Take({"rfc2217://cabinet:4001", "/dev/ttyNew"}, {}),
+              std::vector<std::string>{"/dev/ttyNew"});
+}
+
 TEST(Station, EveryPortGetsTheFilesAsTheyWereWhenTheStationStarted) {
     const TStationFiles files(8 * 1024); // long enough at 115200 bit/s to be replaced mid-way
     const TTempDir temp;

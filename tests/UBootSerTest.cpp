@@ -5,6 +5,8 @@
 #include "configurator/windows/ConfiguratorWindows.h"
 #include "configurator/windows/UVelmoreFirmWare.h"
 #include "serial/ComPortProbe.h"
+#include "serial/CommPort.h"
+#include "tests/support/LoopbackServerPosix.h"
 
 #include "tests/support/PseudoTerminalPairPosix.h"
 #include "tests/support/QtHelpers.h"
@@ -50,6 +52,7 @@ protected:
         ExeFolder = Dir / "Prog Folder";
         TFBootSer::DeviceFolder = Dir / "dev";
         TFBootSer::UserPortFolder = Dir / "ports";
+        TFBootSer::RemotePorts = Dir / "remote-ports";
         TFBootSer::GiveUpMs = 20000;
         Windows = std::make_unique<TConfiguratorWindows>(ExeFolder + "/Velmora_RAZ2Idi");
         ASSERT_EQ(::mkdir((ProjectsDir + "/Plant 1").c_str(), 0777), 0);
@@ -61,6 +64,7 @@ protected:
         Windows.reset();
         TFBootSer::DeviceFolder = "/dev";
         TFBootSer::UserPortFolder = ::UserPortFolder();
+        TFBootSer::RemotePorts.clear();
     }
 
     // A stand-in updater that records the arguments it received, one a line, after sleeping.
@@ -135,6 +139,37 @@ TEST_F(Wizard, APortInTheUserPortFolderIsListedAndUsedByItsFullPath) {
     EXPECT_EQ(ReadFileBytes(ArgsFile()), linked + "\nFW\nFR\nPW\nPR\n" + ExeFolder +
                                              "/MASTER/vod50321.sim\n" + ExeFolder +
                                              "/PROJECTS/Plant 1/bin/\n---\n");
+}
+
+// Remote ports after the local ones, by their names; the updater gets the URL. One whose server
+// refuses the connection is refused with the doctor's words.
+TEST_F(Wizard, RemotePortsAreListedByNameAndUsedByTheirUrl) {
+    TVirtualPort devPort(Dir / "dev", "ttyUSB0");
+    TLoopbackServer server;
+    const std::string url = "socket://" + server.Endpoint();
+    const std::string refused = "127.0.0.1:" + std::to_string(TLoopbackServer::UnusedPort());
+    WriteFileBytes(Dir / "remote-ports", "cabinet-1 " + url + "\ncabinet-2 socket://" + refused + "\n");
+    InstallStandIn();
+    InWizard([&] {
+        ASSERT_EQ(FBootSer->CB_Com->count(), 3);
+        EXPECT_EQ(FBootSer->CB_Com->itemText(0).toStdString(), "ttyUSB0");
+        EXPECT_EQ(FBootSer->CB_Com->itemText(1).toStdString(), "cabinet-1");
+        EXPECT_EQ(FBootSer->CB_Com->itemText(2).toStdString(), "cabinet-2");
+        FBootSer->CB_Com->setCurrentIndex(2);
+        FBootSer->LbButton1->click();
+        FBootSer->CB_Com->setCurrentIndex(1);
+        FBootSer->LbButton1->click();
+        FBootSer->LbButton2->click();
+        FBootSer->LbButton4->click();
+    });
+    ASSERT_EQ(Messages.Texts(), std::vector<std::string>{"Error!! Com Port cannot be open."});
+    EXPECT_EQ(
+        Messages.Messages()[0].Detail,
+        "socket://" + refused + "\n  server:    raw TCP server " + refused +
+            "\n  answers:   no, cannot connect to " + refused +
+            ": Connection refused\n             Nothing listens there: check the port number and that the "
+            "server runs.\n");
+    EXPECT_EQ(ReadFileBytes(ArgsFile()).substr(0, url.size() + 1), url + "\n");
 }
 
 TEST_F(Wizard, AllOptionsClearAndExecuteTwice) {
@@ -213,7 +248,7 @@ TEST_F(Wizard, ConnectHoldsThePortUntilNext) {
         other.SetDeviceName(port.SlavePath);
         EXPECT_THROW(other.Open(), ECommError);
         FBootSer->LbButton2->click();
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
         EXPECT_NO_THROW(other.Open());
     });
     EXPECT_TRUE(Messages.Messages().empty());
@@ -227,7 +262,7 @@ TEST_F(Wizard, SecondShowingStartsAgainButKeepsTheOptions) {
         FBootSer->CB_Firm->setChecked(false);
         FBootSer->CB_RProj->setChecked(false);
     });
-    EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+    EXPECT_FALSE(FBootSer->PortOpen());
     TVirtualPort second(Dir / "dev", "ttyZE10");
     InWizard([&] {
         EXPECT_FALSE(FBootSer->Panel1->isVisible());
@@ -299,7 +334,7 @@ TEST_F(Wizard, CoveredFirstPageIsOutOfKeyboardReach) {
         // Return goes to the options page's own default, Execute, never to a covered Connect.
         EXPECT_TRUE(FBootSer->LbButton4->isDefault());
         EXPECT_FALSE(FBootSer->LbButton1->isDefault());
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
         EXPECT_TRUE(FBootSer->isVisible());
     });
     EXPECT_TRUE(Messages.Messages().empty());
@@ -315,7 +350,7 @@ TEST_F(Wizard, RestoringTheMinimisedWizardStaysOnItsPage) {
         EXPECT_TRUE(FBootSer->Panel1->isVisible());
         EXPECT_FALSE(FBootSer->Label1->isVisible());
         EXPECT_FALSE(FBootSer->LbButton1->isEnabled());
-        EXPECT_FALSE(FBootSer->Comm1.IsOpen());
+        EXPECT_FALSE(FBootSer->PortOpen());
     });
 }
 

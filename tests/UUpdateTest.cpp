@@ -2,6 +2,8 @@
 
 #include "common/windows/MessageBox.h"
 #include "tests/support/Await.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Ser2netPosix.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UpdateDevice.h"
 
@@ -209,6 +211,39 @@ TEST(UUpdate, DeviceNotFoundStopsAtInitAfterTheWholeInitWait) {
     ExpectLine(window.LFirm, "Waiting...", QColor(0, 0, 0));
     ExpectLine(window.LProj, "Waiting...", QColor(0, 0, 0));
     EXPECT_FALSE(window.UpdateSequence().ResetRequested);
+}
+
+// The window on a converter behind ser2net (rfc2217://): the update as on a local port; a server
+// that refuses the connection is "Device Not Found" with the server and why as the tool tip.
+TEST(UUpdate, RunsTheSequenceThroughANetworkServer) {
+    if (!PathExists(Ser2net))
+        GTEST_SKIP() << Ser2net << " is not installed (Debian's ser2net package)";
+    TTempDir dir;
+    const std::string firmware = dir / "vod50321.sim";
+    const std::string bytes = Pattern(700, 9);
+    WriteFileBytes(firmware, bytes);
+    TUpdateDevice device;
+    TSer2net server(dir, device.Path(), true);
+    ASSERT_TRUE(server.Ready()) << "ser2net did not listen";
+    const std::string refused = "127.0.0.1:" + std::to_string(TLoopbackServer::UnusedPort());
+    const struct {
+        std::string Device;
+        const char* Init;
+        std::string ToolTip;
+    } cases[] = {
+        {"rfc2217://127.0.0.1:" + std::to_string(server.Port), "OK", ""},
+        {"rfc2217://" + refused, "Device Not Found",
+         "does not answer: cannot connect to " + refused + ": Connection refused"},
+    };
+    for (const auto& c : cases) {
+        TFUpdate window({c.Device, "FW", "FR", "NO", "NO", firmware, dir.Path() + "/"}, ShortTimings());
+        window.UpdateSequence().OnWorkerCreated = [](Tarm_SER& worker) { ShortenLinkTimings(worker); };
+        window.show();
+        ASSERT_TRUE(ProcessUntil([&] { return window.UpdateSequence().End != TSequenceEnd::NotRun; }));
+        EXPECT_EQ(window.LInit->text().toStdString(), c.Init) << c.Device;
+        EXPECT_EQ(window.LInit->toolTip().toStdString(), c.ToolTip) << c.Device;
+    }
+    EXPECT_EQ(device.Memory(FirmwareRegionFirst, 700), bytes);
 }
 
 TEST(UUpdate, ClosingTheWindowGivesUpATransferThatNeverEnds) {

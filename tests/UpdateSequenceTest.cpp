@@ -183,6 +183,30 @@ TEST(UpdateSequence, FirstFrameWaitsTheWholeInitTimeAfterTheOpen) {
     EXPECT_GE(firstFrame - started, std::chrono::milliseconds(timings.InitWaitMs));
 }
 
+// A port whose open outlasts the init wait (a network server's connect and line settings) is
+// awaited, by the update and the read alike: it opens, and the converter is found.
+TEST(UpdateSequence, AnOpenThatOutlastsTheInitWaitIsAwaited) {
+    TWorkspace ws;
+    TUpdateTimings timings = ShortTimings();
+    timings.InitEndsOnceOpen = false;
+    timings.InitWaitMs = 50;
+    TLoaderDevice device;
+    device.Line->OpenDelayMs = 300;
+    TRun run;
+    run.Prepare(ws.Args(Device, "NO", "NO", "PW", "NO"), &device, timings);
+    run.Sequence->RunAutoUpdate();
+    EXPECT_EQ(run.Final(), (TLines{1, 0, 2}));
+
+    TLoaderDevice reader;
+    reader.Line->OpenDelayMs = 300;
+    TFakeDisplay display;
+    TReadSequence sequence(Device, display, timings);
+    sequence.OnWorkerCreated = [](Tarm_SER& worker) { ShortenLinkTimings(worker); };
+    sequence.PortFactory = reader.Factory();
+    EXPECT_TRUE(sequence.Open({ConfigRegion}));
+    sequence.Finish(false);
+}
+
 TEST(UpdateSequence, CorruptedFirmwareIsCaughtByTheReadBack) {
     TWorkspace ws;
     TSimulatorOptions corrupting = TSimulatorOptions();

@@ -9,5 +9,5 @@ ze_add_test(NAME PortAdapterTest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PortAdapter
 # The network port (rfc2217:// and socket://) against a serial server the test plays on the loopback.
 ze_add_test(NAME NetworkPortTest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/NetworkPortTest.cpp LIBS ze_serial ze_updater)
 # `ze50321 read` through ser2net (started by the test on the loopback) into the simulator.
-ze_add_test(NAME Ser2netTest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Ser2netTest.cpp LIBS ze_serial LABELS e2e)
+ze_add_test(NAME Ser2netTest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Ser2netTest.cpp LIBS ze_serial ze_updater LABELS e2e)
 add_dependencies(Ser2netTest ze50321)

@@ -6,6 +6,7 @@
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
 #include "serial/ComPortProbe.h"
+#include "serial/RemotePorts.h"
 #include "station/DistinctDevices.h"
 #include "station/StationJson.h"
 #include "station/StationLines.h"
@@ -25,23 +26,25 @@
 namespace {
 
 std::string Help() {
-    return std::string("Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
-                       "SECONDS]\n"
-                       "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
-                       "FIRST-LAST]\n"
-                       "                       [--records FILE | --no-record] [--dev DIR]\n"
-                       "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
-                       "\n"
-                       "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
-                       "once, in one\n"
-                       "process, each port with its own worker, and the outcome of each.\n"
-                       "\n"
-                       "  FIRMWARE-FILE   the firmware file, such as MASTER/vod50321.sim\n"
-                       "  PROJECT-FOLDER/ the folder holding bank.bin, with its final \"/\"\n"
-                       "  PORT            a serial device path, such as /dev/ttyUSB0\n"
-                       "\n"
-                       "Options:\n"
-                       "  --options W,W,W,W  the four option words of the update (default ") +
+    return std::string(
+               "Usage: ze50321 station [--options FW,FR,PW,PR] [--all] [--watch] [--json] [--give-up "
+               "SECONDS]\n"
+               "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
+               "FIRST-LAST]\n"
+               "                       [--records FILE | --no-record] [--dev DIR]\n"
+               "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
+               "\n"
+               "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
+               "once, in one\n"
+               "process, each port with its own worker, and the outcome of each.\n"
+               "\n"
+               "  FIRMWARE-FILE   the firmware file, such as MASTER/vod50321.sim\n"
+               "  PROJECT-FOLDER/ the folder holding bank.bin, with its final \"/\"\n"
+               "  PORT            a serial device path, such as /dev/ttyUSB0, or a port behind a network\n"
+               "                  server, rfc2217://HOST:PORT or socket://HOST:PORT\n"
+               "\n"
+               "Options:\n"
+               "  --options W,W,W,W  the four option words of the update (default ") +
            DefaultStationOptions +
            "; NO for one not\n"
            "                  wanted): firmware write and read-back, project write and read-back, in\n"
@@ -50,7 +53,9 @@ std::string Help() {
            "  --watch         then wait for ports to appear and update each new one; a port is taken\n"
            "                  again only when a new device is behind its name (the next converter).\n"
            "                  Ports there when the watch starts are left alone (unless given or\n"
-           "                  --all). Ctrl-C ends the watch; running updates are given up\n"
+           "                  --all). A remote port (rfc2217://, socket://) never appears: it is\n"
+           "                  taken when given or with --all, never by the watch. Ctrl-C ends the\n"
+           "                  watch; running updates are given up\n"
            "  --json          one JSON document a line on standard output: each event, each finished\n"
            "                  port (its lines, transfers and exit code), then the summary\n"
            "  --give-up SECONDS\n"
@@ -218,9 +223,16 @@ int RunStation(const std::vector<std::string>& args) {
                      setup.GiveUpSeconds, link.AckIdlePolls * link.PollMs / 1000);
 
     std::vector<std::string> named(parsed.Positional.begin() + 2, parsed.Positional.end());
-    if (all)
+    if (all) {
         for (const auto& port : setup.ListPorts())
             named.push_back(port);
+        // The remote ports last, as the port list shows them.
+        std::vector<std::string> problems;
+        for (const auto& remote : ReadRemotePorts(RemotePortsFile(), &problems))
+            named.push_back(remote.Url);
+        for (const auto& problem : problems)
+            std::fprintf(stderr, "ze50321 station: warning: %s\n", problem.c_str());
+    }
     std::vector<std::pair<std::string, std::string>> same;
     const std::vector<std::string> ports = DistinctDevices(named, &same);
     for (const auto& [path, kept] : same)

@@ -10,6 +10,7 @@
 #include "record/RecordPlace.h"
 #include "serial/PortAdapter.h"
 #include "serial/PortDiagnosis.h"
+#include "serial/PortName.h"
 #include "updater/CloseSignals.h"
 #include "updater/SequenceJson.h"
 #include "updater/SequenceRecord.h"
@@ -69,7 +70,8 @@ std::string Help() {
            " for an option not wanted.\n"
            "\n"
            "Options (anywhere before a \"--\"):\n"
-           "  --trace         print every frame sent (>) and every reply read (<)\n"
+           "  --trace         print every frame sent (>) and every reply read (<), and the port's\n"
+           "                  notes (a network server that did not confirm a setting, say)\n"
            "  --json          one JSON document on standard output at the end: the three lines' final\n"
            "                  texts, per transfer its blocks, retries, bytes and seconds, the port's\n"
            "                  diagnosis when it did not open, why a command line was refused (exit 4),\n"
@@ -154,6 +156,7 @@ struct TJsonRun {
     unsigned long long LineBytes = 0;
     bool DeviceNotFound = false;
     int OpenError = 0; // the worker's error of the failed open; 0: not known
+    std::string OpenReason;
     std::string Error; // empty: null
 };
 
@@ -164,8 +167,9 @@ void PrintJson(const TJsonRun& run, int code) {
     WriteTransfers(json, run.Transfers ? *run.Transfers : std::vector<TTransferRecord>(), true);
     json.Member("line_bytes", run.LineBytes).Key("port");
     if (run.DeviceNotFound)
-        WriteDiagnosisJson(json, run.OpenError != 0 ? DiagnoseFailedOpen(run.Device, run.OpenError)
-                                                    : DiagnosePort(run.Device));
+        WriteDiagnosisJson(json, run.OpenError != 0
+                                     ? DiagnoseFailedOpen(run.Device, run.OpenError, run.OpenReason)
+                                     : DiagnosePort(run.Device));
     else
         json.Null();
     json.Key("error");
@@ -282,14 +286,17 @@ int RunUpdate(const std::vector<std::string>& args) {
         worker.OnRetry = [&display](bool read, std::uint32_t address, std::int32_t retries) {
             display.ShowRetry(read, address, retries);
         };
+        if (trace)
+            worker.OnPortNote = [&display](const std::string& note) { display.Print("port: " + note); };
     };
     sequence.RunAutoUpdate();
     if (sequence.End == TSequenceEnd::Abandoned)
         display.Print("Interrupted: the transfer was given up and the worker stopped.");
     if (sequence.End == TSequenceEnd::DeviceNotFound) {
-        const TPortDiagnosis d = sequence.OpenErrorCode() != 0
-                                     ? DiagnoseFailedOpen(arguments.PortName, sequence.OpenErrorCode())
-                                     : DiagnosePort(arguments.PortName);
+        const TPortDiagnosis d =
+            sequence.OpenErrorCode() != 0
+                ? DiagnoseFailedOpen(arguments.PortName, sequence.OpenErrorCode(), sequence.OpenErrorReason())
+                : DiagnosePort(arguments.PortName);
         display.Print(FormatPortDiagnosis(d));
         record.PortReason = PortReason(d);
     }
@@ -298,7 +305,8 @@ int RunUpdate(const std::vector<std::string>& args) {
     // A port that failed mid-transfer and has gone since: an adapter pulled out, as a rule.
     const bool portFailed = std::any_of(sequence.Transfers.begin(), sequence.Transfers.end(),
                                         [](const TTransferRecord& t) { return t.Failed && !t.GivenUp; });
-    if (portFailed) {
+    // (A network port says itself that the connection closed.)
+    if (portFailed && !IsNetworkPortName(arguments.PortName)) {
         const TPortDiagnosis d = DiagnosePort(arguments.PortName);
         if (d.Verdict == TPortVerdict::Missing)
             display.Print("The port " + arguments.PortName + " " + PortReason(d) +
@@ -323,6 +331,7 @@ int RunUpdate(const std::vector<std::string>& args) {
         run.LineBytes = lineBytes;
         run.DeviceNotFound = sequence.End == TSequenceEnd::DeviceNotFound;
         run.OpenError = sequence.OpenErrorCode();
+        run.OpenReason = sequence.OpenErrorReason();
         PrintJson(run, code);
     }
     return code;

@@ -37,7 +37,9 @@ const char* RegionWord(TRegionId region) {
 } // namespace
 
 std::string DeviceReadOptionsHelp(bool json) {
-    std::string text = "  --trace         print every frame sent (>) and every reply read (<)\n";
+    std::string text =
+        "  --trace         print every frame sent (>) and every reply read (<), and the port's\n"
+        "                  notes (a network server that did not confirm a setting, say)\n";
     if (json)
         text += "  --json          one JSON document on standard output at the end; the text goes to\n"
                 "                  standard error\n";
@@ -118,8 +120,10 @@ TDeviceReader::TDeviceReader(const std::string& device, const TDeviceReadOptions
           return t;
       }()) {
     Sequence.OnWorkerCreated = [this](Tarm_SER& worker) {
-        if (Options.Trace)
+        if (Options.Trace) {
             worker.OnFrame = [this](bool sent, const std::string& bytes) { Display.Trace(sent, bytes); };
+            worker.OnPortNote = [this](const std::string& note) { Display.Print("port: " + note); };
+        }
         worker.OnRetry = [this](bool read, std::uint32_t address, std::int32_t retries) {
             Display.ShowRetry(read, address, retries);
         };
@@ -130,7 +134,8 @@ TDeviceReader::~TDeviceReader() = default;
 
 TPortDiagnosis TDeviceReader::Diagnosis() const {
     const int openError = Sequence.OpenErrorCode();
-    return openError != 0 ? DiagnoseFailedOpen(Device, openError) : DiagnosePort(Device);
+    return openError != 0 ? DiagnoseFailedOpen(Device, openError, Sequence.OpenErrorReason())
+                          : DiagnosePort(Device);
 }
 
 bool TDeviceReader::Open(const std::vector<TRegionId>& regions) {

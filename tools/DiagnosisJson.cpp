@@ -18,6 +18,12 @@ const char* VerdictName(TPortVerdict v) {
         return "held";
     case TPortVerdict::NoHardware:
         return "no-hardware";
+    case TPortVerdict::Unresolved:
+        return "unresolved";
+    case TPortVerdict::Refused:
+        return "refused";
+    case TPortVerdict::TimedOut:
+        return "timed-out";
     case TPortVerdict::OtherError:
         break;
     }
@@ -61,6 +67,20 @@ void WriteDiagnosisJson(TJsonWriter& json, const TPortDiagnosis& d) {
         for (const auto& p : *list)
             json.BeginObject().Member("pid", p.Pid).Member("name", p.Name).EndObject();
         json.EndArray();
+    }
+    json.Key("server");
+    if (d.Network) {
+        json.BeginObject()
+            .Member("protocol", d.Protocol)
+            .Member("host", d.Host)
+            .Member("port", d.TcpPort)
+            .Key("settings")
+            .BeginArray();
+        for (const auto& s : d.Settings)
+            json.String(s);
+        json.EndArray().EndObject();
+    } else {
+        json.Null();
     }
     json.Key("modem_manager_pid");
     if (d.ModemManager.Pid > 0)

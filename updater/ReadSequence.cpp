@@ -47,7 +47,10 @@ bool TReadSequence::Open(const std::vector<TRegionId>& regions) {
     const auto settled = [this] {
         return WorkerPtr->OpenTried && (WorkerPtr->PortOpened == 0 || Delays.InitEndsOnceOpen);
     };
-    while (!settled() && !Display.Abandoned() && std::chrono::steady_clock::now() < deadline)
+    // An open still under way (a network port's connect and line settings, bounded by the port's
+    // own time-outs) is awaited past the deadline: it decides whether the device is found.
+    while (!Display.Abandoned() &&
+           (!WorkerPtr->OpenTried || (!settled() && std::chrono::steady_clock::now() < deadline)))
         SleepMs(std::min(Delays.TurnMs, Delays.InitWaitMs));
     if (Display.Abandoned()) {
         Abandon();

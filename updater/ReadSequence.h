@@ -47,6 +47,10 @@ public:
         return WorkerPtr && WorkerPtr->OpenTried.load(std::memory_order_acquire) ? WorkerPtr->OpenErrorCode
                                                                                  : 0;
     }
+    // Its reason, as the port gave it (a network port names the server); empty as the code is 0.
+    std::string OpenErrorReason() const {
+        return OpenErrorCode() != 0 ? WorkerPtr->OpenErrorReason : std::string();
+    }
 
     // Line states, as last shown.
     int Init = InitWaiting;

@@ -89,7 +89,10 @@ void TUpdateSequence::InitStep() {
         return WorkerPtr->OpenTried &&
                (WorkerPtr->PortOpened == 0 ? Delays.InitEndsOnFailedOpen : Delays.InitEndsOnceOpen);
     };
-    while (!settled() && !Display.Abandoned() && std::chrono::steady_clock::now() < deadline)
+    // An open still under way (a network port's connect and line settings, bounded by the port's
+    // own time-outs) is awaited past the deadline: it decides whether the device is found.
+    while (!Display.Abandoned() &&
+           (!WorkerPtr->OpenTried || (!settled() && std::chrono::steady_clock::now() < deadline)))
         SleepMs(std::min(Delays.TurnMs, Delays.InitWaitMs));
 }
 
@@ -102,6 +105,10 @@ bool TUpdateSequence::GaveUpBeforeStart() {
 
 int TUpdateSequence::OpenErrorCode() const {
     return WorkerPtr && WorkerPtr->OpenTried.load(std::memory_order_acquire) ? WorkerPtr->OpenErrorCode : 0;
+}
+
+std::string TUpdateSequence::OpenErrorReason() const {
+    return OpenErrorCode() != 0 ? WorkerPtr->OpenErrorReason : std::string();
 }
 
 void TUpdateSequence::ProgressTick() {

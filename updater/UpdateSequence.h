@@ -107,6 +107,8 @@ public:
     // The port's error code of a failed open (see Tarm_SER::OpenErrorCode); 0 when the port opened
     // or the worker has not tried yet.
     int OpenErrorCode() const;
+    // Its reason, as the port gave it (a network port names the server); empty as the code is 0.
+    std::string OpenErrorReason() const;
     const TUpdateTimings& Timings() const { return Delays; }
 
     // Line states, as last shown.

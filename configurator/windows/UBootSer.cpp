@@ -10,6 +10,9 @@
 #include "configurator/windows/WindowConstants.h"
 #include "serial/ComPortProbe.h"
 #include "serial/PortDiagnosis.h"
+#include "serial/PortFactory.h"
+#include "serial/PortName.h"
+#include "serial/RemotePorts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 TFBootSer* FBootSer = nullptr;
 std::string TFBootSer::DeviceFolder = DefaultPortFolder;
 std::string TFBootSer::UserPortFolder = ::UserPortFolder();
+std::string TFBootSer::RemotePorts;
 int TFBootSer::GiveUpMs = RunAndWaitGiveUpMs;
 
 namespace {
@@ -102,10 +106,6 @@ TFBootSer::TFBootSer(QWidget* parent)
 
     setFixedSize(sizeHint().expandedTo(QSize(420, 300)));
 
-    Comm1.SetDeviceName("Com2");
-    Comm1.SetMonitorEvents(AllCommEvents);
-    Comm1.SetOptions(0);
-
     connect(LbButton5, &QPushButton::clicked, this, [this] { LbButton5Click(); });
     connect(LbButton1, &QPushButton::clicked, this, [this] { LbButton1Click(); });
     connect(LbButton2, &QPushButton::clicked, this, [this] { LbButton2Click(); });
@@ -136,44 +136,45 @@ void TFBootSer::FormShow() {
 
 void TFBootSer::RefreshComPorts() {
     CB_Com->clear();
-    std::vector<std::string> names = ListComPorts(DeviceFolder);
-    // Virtual ports linked in the user's own port folder, shown by their full path.
-    for (const auto& path : ListUserComPorts(UserPortFolder))
-        names.push_back(path);
-    // The name forms the path. A port is opened once, by the list itself: a second open for a
+    // The ports below DeviceFolder by their names there, the virtual ports linked in the user's own
+    // port folder by their full paths, then the remote ports by their names; each item keeps the
+    // device it stands for. A port is opened once, by the list itself: a second open for a
     // description would block for seconds on a wireless port and pulse DTR on whatever is attached;
     // what is behind a port is told when Connect fails on it.
-    for (const auto& name : names)
-        CB_Com->addItem(QString::fromStdString(name));
+    for (const TListedPort& port :
+         ListAllPorts(DeviceFolder, UserPortFolder, RemotePorts.empty() ? RemotePortsFile() : RemotePorts))
+        CB_Com->addItem(QString::fromStdString(port.Name), QString::fromStdString(port.Device));
     if (CB_Com->count() > 0)
         CB_Com->setCurrentIndex(0);
 }
 
 void TFBootSer::LbButton1Click() {
     Connected = false;
+    ClosePort();
+    const std::string device = DevicePath();
     try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
-    try {
-        Comm1.SetDeviceName(DevicePath());
-        Comm1.Open();
-        Comm1.SetDtr(true);
+        // The port's own line settings (9600 8N1): the wizard only shows that it opens.
+        TPortSetup setup;
+        setup.DeviceName = device;
+        Comm1 = MakeSerialPort(device);
+        Comm1->Open(setup);
+        Comm1->SetDtr(true);
         Connected = true;
     } catch (const ECommError& e) {
         // A setting refused after the open leaves the port held by the wizard itself: let it go
         // first, so that the diagnosis does not take the wizard for another program.
-        const bool opened = Comm1.IsOpen();
-        try {
-            Comm1.Close();
-        } catch (const std::exception&) {
-        }
+        const bool opened = PortOpen();
+        ClosePort();
         std::string refused;
         if (opened)
-            refused = Comm1.DeviceName() + " opened, but the port refused a setting: " + e.what() +
+            refused = device + " opened, but the port refused a setting: " + e.what() +
                       (e.Reason.empty() ? std::string() : " (" + e.Reason + ")") + "\n";
+        // A server that did not answer is not asked again (its time-out would pass a second time).
+        const TPortDiagnosis diagnosis = !opened && IsNetworkPortName(device)
+                                             ? DiagnoseFailedOpen(device, e.Code, e.Reason)
+                                             : DiagnosePort(device);
         ShowMessageBox("Error!! Com Port cannot be open.", std::string(), TMessageIcon::Error,
-                       refused + FormatPortDiagnosis(DiagnosePort(Comm1.DeviceName())));
+                       refused + FormatPortDiagnosis(diagnosis));
     }
 }
 
@@ -189,14 +190,13 @@ void TFBootSer::LbButton2Click() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{Label1, Label2, Label3, Label4, Label5, Label6, LbButton5})
         w->hide();
-    try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
+    ClosePort();
 }
 
 std::string TFBootSer::DevicePath() const {
-    return ComPortPath(CB_Com->currentText().toStdString(), DeviceFolder);
+    const QString device = CB_Com->currentData().toString();
+    return device.isEmpty() ? ComPortPath(CB_Com->currentText().toStdString(), DeviceFolder)
+                            : device.toStdString();
 }
 
 TUpdaterRequest TFBootSer::UpdaterRequest() const {
@@ -215,10 +215,7 @@ void TFBootSer::LbButton4Click() {
 }
 
 void TFBootSer::FormClose() {
-    try {
-        Comm1.Close();
-    } catch (const std::exception&) {
-    }
+    ClosePort();
 }
 
 void TFBootSer::showEvent(QShowEvent* event) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "common/UpdaterRequest.h"
-#include "serial/CommPort.h"
+#include "serial/SerialPort.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -39,7 +40,9 @@ public:
     QCheckBox* CB_Proj;
     QCheckBox* CB_RProj;
     QPushButton* LbButton4;
-    TComm Comm1;
+    // The port Connect opened, made by the port factory for the chosen name; empty while none is.
+    std::unique_ptr<TSerialPort> Comm1;
+    bool PortOpen() const { return Comm1 && Comm1->IsOpen(); }
 
     // The port chosen in CB_Com was opened by Connect since the wizard was last shown.
     bool Connected = false;
@@ -52,8 +55,8 @@ public:
     void LbButton4Click();
     void FormClose();
 
-    // The device the chosen port names: DeviceFolder + "/" + a name from there, or the full path
-    // of a port in the user's port folder.
+    // The device the chosen port names: DeviceFolder + "/" + a name from there, the full path of a
+    // port in the user's port folder, or the URL of a remote port (listed by its name).
     std::string DevicePath() const;
 
     // The updater's request from the current choices, and its parameter text.
@@ -63,6 +66,7 @@ public:
     // Where the port probe looks and how long Execute waits; tests change them.
     static std::string DeviceFolder;
     static std::string UserPortFolder;
+    static std::string RemotePorts; // the remote ports file; empty: RemotePortsFile()
     static int GiveUpMs;
 
     void done(int result) override;
@@ -73,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lets the port Connect opened go.
+    void ClosePort() { Comm1.reset(); }
     // Shows or hides Panel1 and takes the first page's controls out of reach while it covers them.
     void CoverFirstPage(bool covered);
 };

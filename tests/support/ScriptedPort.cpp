@@ -75,6 +75,8 @@ void TScriptedLine::ThrowIfUnplugged(const char* text) const {
 }
 
 void TScriptedLine::Open(const TPortSetup& setup) {
+    if (OpenDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(OpenDelayMs));
     std::lock_guard<std::mutex> lock(Lock);
     if (IsOpened)
         throw ECommError("Port already assigned (open)", -1);

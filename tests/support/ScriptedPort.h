@@ -32,6 +32,8 @@ public:
     TAnswer Answer;
     // Set before the worker starts: Open raises "Error accessing specified device" with this code.
     int OpenError = 0;
+    // Set before the worker starts: Open takes this long (a network port's connect), then opens.
+    int OpenDelayMs = 0;
 
     // The adapter is pulled out: every later write raises "Write error", every read or wait "Read
     // error" (EIO); the discards do nothing.

@@ -221,7 +221,8 @@ void TFUpdate::ShowStatus(int init, int firmware, int project) {
         const std::string& port = Arguments().PortName;
         const int openError = Sequence->OpenErrorCode();
         LInit->setToolTip(QString::fromStdString(
-            PortReason(openError != 0 ? DiagnoseFailedOpen(port, openError) : DiagnosePort(port))));
+            PortReason(openError != 0 ? DiagnoseFailedOpen(port, openError, Sequence->OpenErrorReason())
+                                      : DiagnosePort(port))));
     }
     SetLine(Label6, LFirm, TStatusLine::Firmware, firmware);
     SetLine(Label8, LProj, TStatusLine::Project, project);
