@@ -94,8 +94,8 @@ protected:
     static void Tick(TFBench& bench, const std::vector<std::string>& ports) {
         for (int i = 0; i < bench.Ports->count(); ++i) {
             QListWidgetItem* item = bench.Ports->item(i);
-            const bool ticked =
-                std::find(ports.begin(), ports.end(), item->text().toStdString()) != ports.end();
+            const bool ticked = std::find(ports.begin(), ports.end(),
+                                          item->data(Qt::UserRole).toString().toStdString()) != ports.end();
             item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         }
     }

@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +97,26 @@ void TBenchModel::Apply(const TStationEvent& event) {
     emit CountsChanged();
 }
 
+void TBenchModel::ApplyAll(const std::vector<TStationEvent>& events) {
+    std::vector<int> changed;
+    for (const TStationEvent& event : events) {
+        if (Bench.Adds(event)) {
+            const int row = static_cast<int>(Bench.Size());
+            beginInsertRows(QModelIndex(), row, row);
+            Bench.Apply(event);
+            endInsertRows();
+        } else {
+            changed.push_back(static_cast<int>(Bench.Apply(event).Row));
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const int row : changed)
+        emit dataChanged(index(row, 0), index(row, BenchColumnCount - 1));
+    if (!events.empty())
+        emit CountsChanged();
+}
+
 void TBenchModel::Refresh() {
     const int elapsed = static_cast<int>(TBenchColumn::Elapsed);
     for (const std::size_t row : Bench.RunningRows())
@@ -108,23 +131,44 @@ void TBenchModel::Summarise(const std::string& text, int exitCode) {
     emit Summarised(QString::fromStdString(text), exitCode);
 }
 
-void TBenchOutput::Event(const TStationEvent& event) {
-    TBenchModel* model = Model;
-    QMetaObject::invokeMethod(
-        model, [model, event] { model->Apply(event); }, Qt::QueuedConnection);
-}
-
-void TBenchOutput::Tick(std::chrono::steady_clock::time_point) {
-    if (TickQueued->exchange(true))
+void TBenchOutput::Queue() {
+    // Called with Gathered's lock held.
+    if (Gathered->Queued)
         return;
+    Gathered->Queued = true;
     TBenchModel* model = Model;
     QMetaObject::invokeMethod(
         model,
-        [queued = TickQueued, model] {
-            *queued = false;
-            model->Refresh();
+        [gathered = Gathered, model] {
+            // The first hand-over of a burst waits a little for the rest of it.
+            QTimer::singleShot(GatherMs, model, [gathered, model] {
+                std::vector<TStationEvent> events;
+                bool tick = false;
+                {
+                    std::lock_guard<std::mutex> lock(gathered->Lock);
+                    events.swap(gathered->Events);
+                    tick = gathered->Tick;
+                    gathered->Tick = false;
+                    gathered->Queued = false;
+                }
+                model->ApplyAll(events);
+                if (tick)
+                    model->Refresh();
+            });
         },
         Qt::QueuedConnection);
+}
+
+void TBenchOutput::Event(const TStationEvent& event) {
+    std::lock_guard<std::mutex> lock(Gathered->Lock);
+    Gathered->Events.push_back(event);
+    Queue();
+}
+
+void TBenchOutput::Tick(std::chrono::steady_clock::time_point) {
+    std::lock_guard<std::mutex> lock(Gathered->Lock);
+    Gathered->Tick = true;
+    Queue();
 }
 
 void TBenchOutput::Warning(const std::string& text) {
@@ -135,6 +179,17 @@ void TBenchOutput::Warning(const std::string& text) {
 
 void TBenchOutput::Summary(const std::vector<TPortRow>&, const std::string& text, int exitCode) {
     TBenchModel* model = Model;
+    // The events still gathered are handed over first: the summary comes after the last of them.
     QMetaObject::invokeMethod(
-        model, [model, text, exitCode] { model->Summarise(text, exitCode); }, Qt::QueuedConnection);
+        model,
+        [gathered = Gathered, model, text, exitCode] {
+            std::vector<TStationEvent> events;
+            {
+                std::lock_guard<std::mutex> lock(gathered->Lock);
+                events.swap(gathered->Events);
+            }
+            model->ApplyAll(events);
+            model->Summarise(text, exitCode);
+        },
+        Qt::QueuedConnection);
 }

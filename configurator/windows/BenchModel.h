@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // One event of the station.
     void Apply(const TStationEvent& event);
+    // Events in the order they came: each row changed is redrawn once.
+    void ApplyAll(const std::vector<TStationEvent>& events);
     // The running rows' elapsed time, redrawn.
     void Refresh();
     void Warn(const std::string& text);
@@ -60,10 +63,14 @@ private:
     TBenchRows Bench;
 };
 
-// What the station shows, handed to a model on the user-interface thread: each call is queued to
-// the model's thread, none waits for it. Ticks are not let pile up: one waits at a time.
+// What the station shows, handed to a model on the user-interface thread: the station's thread
+// only queues; none of its calls waits for the window. Events and ticks are gathered and handed
+// over together at most every GatherMs, so that a bench of converters costs the window a few
+// redrawings a second, not one per percent of each.
 class TBenchOutput : public TStationOutput {
 public:
+    static constexpr int GatherMs = 40;
+
     explicit TBenchOutput(TBenchModel& model) : Model(&model) {}
     void Event(const TStationEvent& event) override;
     void Tick(std::chrono::steady_clock::time_point now) override;
@@ -71,6 +78,15 @@ public:
     void Summary(const std::vector<TPortRow>& finished, const std::string& text, int exitCode) override;
 
 private:
+    struct TGathered {
+        std::mutex Lock;
+        std::vector<TStationEvent> Events;
+        bool Tick = false;
+        bool Queued = false; // a hand-over is on its way
+    };
+    // Queues the hand-over unless one is on its way; the station's thread.
+    void Queue();
+
     TBenchModel* Model;
-    std::shared_ptr<std::atomic<bool>> TickQueued = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TGathered> Gathered = std::make_shared<TGathered>();
 };

@@ -11,6 +11,7 @@
 #include "record/RecordPlace.h"
 #include "record/Sha256.h"
 #include "station/BenchPlan.h"
+#include "station/PortRow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <csignal>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -155,6 +157,8 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     planLayout->addWidget(RangePlan, 2, 0);
     planLayout->addWidget(AddressRange, 2, 1, 1, 2);
     planLayout->addWidget(PlanText, 3, 0, 1, 3);
+    planLayout->setColumnStretch(1, 1);
+    PlanFile->setMinimumWidth(180);
 
     auto* ports = new QGroupBox("Ports", this);
     Watch = new QCheckBox("Watch for converters", ports);
@@ -199,7 +203,12 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     Converters->verticalHeader()->setVisible(false);
     Converters->verticalHeader()->setDefaultSectionSize(Converters->fontMetrics().height() + 8);
     Converters->horizontalHeader()->setStretchLastSection(true);
-    Converters->setColumnWidth(static_cast<int>(TBenchColumn::Progress), 120);
+    const std::pair<TBenchColumn, int> widths[] = {
+        {TBenchColumn::Port, 90},           {TBenchColumn::Adapter, 130}, {TBenchColumn::Label, 90},
+        {TBenchColumn::Address, 115},       {TBenchColumn::Line, 85},     {TBenchColumn::Progress, 120},
+        {TBenchColumn::BytesPerSecond, 70}, {TBenchColumn::Elapsed, 70}};
+    for (const auto& width : widths)
+        Converters->setColumnWidth(static_cast<int>(width.first), width.second);
     Counts = MakeText(this, "Counts", "Counts");
     SummaryText = MakeText(this, "SummaryText", "Summary");
     Warnings = MakeText(this, "Warnings", "Warnings");
@@ -302,8 +311,9 @@ void TFBench::FillPorts() {
     const std::vector<std::string> ticked = TickedPorts();
     Ports->clear();
     for (const std::string& port : ListPorts ? ListPorts() : std::vector<std::string>()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(port), Ports);
+        auto* item = new QListWidgetItem(QString::fromStdString(PortShortName(port)), Ports);
         item->setData(Qt::UserRole, QString::fromStdString(port));
+        item->setToolTip(QString::fromStdString(port));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool was = std::find(ticked.begin(), ticked.end(), port) != ticked.end();
         item->setCheckState(was ? Qt::Checked : Qt::Unchecked);
@@ -370,6 +380,7 @@ void TFBench::Start() {
         ShowMessage(CsvPlan->isChecked() ? "No plan file given." : "No address range given.");
         return;
     }
+    ShowPlan();
     TBenchOutput* output = Output.get();
     setup.Warn = [output](const std::string& text) { output->Warning("Warning: " + text); };
     if (AdjustSetup)
