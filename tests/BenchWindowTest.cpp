@@ -301,12 +301,32 @@ TEST_F(Bench, UpdateABenchBuildsTheImageAndOpensTheBenchOfTheProject) {
     ProjectDir = Project.ProjectDir;
     SetProjectPaths();
     std::filesystem::remove(Project.ProjectDir + "/bin/bank.bin");
+    pugi::xml_document doc;
+    ASSERT_FALSE(ProcessSession().SaveParams(doc, TParamValues()));
     EXPECT_EQ(FVelmoreFirmWare->BtnBench->accessibleName().toStdString(), "Update a Bench");
     FVelmoreFirmWare->BtnBench->click();
     ASSERT_NE(FVelmoreFirmWare->Bench, nullptr);
     EXPECT_EQ(FVelmoreFirmWare->Bench->windowTitle().toStdString(), "Update a Bench - Plant 1");
     EXPECT_TRUE(FVelmoreFirmWare->Bench->isVisible());
     EXPECT_TRUE(std::filesystem::exists(Project.ProjectDir + "/bin/bank.bin"));
+
+    // Closing the program while the bench updates asks the bench first; kept, nothing closes.
+    const TUpdateDevice slow(Simulator(Dir / "dev/ttyUSB0", 0, 9600));
+    TFBench& bench = *FVelmoreFirmWare->Bench;
+    bench.FillPorts();
+    Tick(bench, {Dir / "dev/ttyUSB0"});
+    bench.StartButton->click();
+    ASSERT_TRUE(bench.Running());
+    FVelmoreFirmWare->show();
+    WhenModalShows([](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(FVelmoreFirmWare->close());
+    EXPECT_TRUE(FVelmoreFirmWare->isVisible());
+    EXPECT_TRUE(bench.isVisible());
+    bench.GiveUpButton->click();
+    ASSERT_TRUE(Pump([&] { return !bench.Running(); }));
     FVelmoreFirmWare->Bench.reset();
 
     ProjectDir.clear(); // Open project found the folder gone

@@ -69,7 +69,7 @@ private:
 // redrawings a second, not one per percent of each.
 class TBenchOutput : public TStationOutput {
 public:
-    static constexpr int GatherMs = 40;
+    static constexpr int GatherMs = 200;
 
     explicit TBenchOutput(TBenchModel& model) : Model(&model) {}
     void Event(const TStationEvent& event) override;

@@ -2,10 +2,9 @@
 
 #include "configurator/windows/BenchModel.h"
 
-#include <QApplication>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionProgressBar>
+
+#include <algorithm>
 
 void TBenchProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
@@ -14,18 +13,17 @@ void TBenchProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyleOptionProgressBar bar;
-    bar.rect = option.rect.adjusted(2, 2, -2, -2);
-    bar.minimum = 0;
-    bar.maximum = 100;
-    bar.progress = percent.toInt();
-    bar.text = index.data(Qt::DisplayRole).toString();
-    bar.textVisible = true;
-    bar.textAlignment = Qt::AlignCenter;
-    bar.state = option.state | QStyle::State_Horizontal;
-    bar.palette = option.palette;
-    bar.fontMetrics = option.fontMetrics;
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+    // Drawn plainly, not by the style: hundreds of bars redrawn a few times a second stay cheap.
+    QStyledItemDelegate::paint(painter, option, QModelIndex()); // the cell's background and selection
+    const QRect frame = option.rect.adjusted(3, 3, -3, -3);
+    const int filled = frame.width() * std::clamp(percent.toInt(), 0, 100) / 100;
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->setBrush(option.palette.color(QPalette::Base));
+    painter->drawRect(frame.adjusted(0, 0, -1, -1));
+    painter->fillRect(QRect(frame.left() + 1, frame.top() + 1, std::max(filled - 2, 0), frame.height() - 2),
+                      option.palette.color(QPalette::Highlight));
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(frame, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+    painter->restore();
 }

@@ -54,6 +54,12 @@ QCheckBox* MakeOption(QWidget* parent, const char* name, const QString& text) {
     return box;
 }
 
+// A label's text changed only when it changes: a new text lays the window out again.
+void ShowText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
 QLabel* MakeText(QWidget* parent, const char* name, const QString& accessible) {
     QLabel* label = MakeLabel(parent, name, QString());
     label->setAccessibleName(accessible);
@@ -200,6 +206,7 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
                                          new TBenchProgressDelegate(Converters));
     Converters->setSelectionBehavior(QAbstractItemView::SelectRows);
     Converters->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Converters->setWordWrap(false);
     Converters->verticalHeader()->setVisible(false);
     Converters->verticalHeader()->setDefaultSectionSize(Converters->fontMetrics().height() + 8);
     Converters->horizontalHeader()->setStretchLastSection(true);
@@ -272,7 +279,7 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
             ShowPlan();
     });
     connect(Table, &TBenchModel::CountsChanged, this, [this] {
-        Counts->setText(QString::fromStdString(Table->CountsText()));
+        ShowText(Counts, QString::fromStdString(Table->CountsText()));
         ShowLabels();
     });
     connect(Table, &TBenchModel::Warned, this, [this](const QString& text) { Warnings->setText(text); });
@@ -338,7 +345,7 @@ void TFBench::ShowLabels() {
         text += "none";
     for (std::size_t i = 0; i < waiting.size(); ++i)
         text += (i ? ", " : "") + waiting[i];
-    LabelsWaiting->setText(QString::fromStdString(text));
+    ShowText(LabelsWaiting, QString::fromStdString(text));
 }
 
 void TFBench::QueueLabel() {

@@ -143,6 +143,11 @@ void TFVelmoreFirmWare::FormClose() {
 }
 
 void TFVelmoreFirmWare::closeEvent(QCloseEvent* event) {
+    // A bench still updating is asked first, as closing it asks; kept, the program goes on.
+    if (Bench && Bench->Running() && Bench->isVisible() && !Bench->close()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
     emit Closed();
