@@ -140,7 +140,9 @@ int main(int argc, char** argv) {
         }
 
         TLateness lateness;
-        {
+        // Twice: the CPU alone, then with the timer that measures the lateness (its own wake-ups,
+        // a hundred a second, would count as the window's).
+        for (const bool timed : {false, true}) {
             TFBench bench(project);
             bench.ListPorts = StationPortLister(dir / "dev", dir / "no-ports");
             bench.FillPorts();
@@ -151,16 +153,20 @@ int main(int argc, char** argv) {
             const double cpu = ProcessCpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            lateness.Start();
+            if (timed)
+                lateness.Start();
             bench.Start();
             AwaitEnd(bench, 600);
-            const qint64 worst = lateness.Stop();
+            const qint64 worst = timed ? lateness.Stop() : 0;
             const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
             const double used = ProcessCpuSeconds() - cpu;
-            std::printf("%d converters at once: %s in %.1f s; CPU %.2f s, %.2f %% of one core; the "
-                        "user-interface thread's timer at worst %lld ms late\n",
-                        converters, bench.Model().CountsText().c_str(), seconds, used, 100.0 * used / seconds,
-                        static_cast<long long>(worst));
+            std::printf("%d converters at once%s: %s in %.1f s; CPU %.2f s, %.2f %% of one core", converters,
+                        timed ? ", a 10 ms timer beside" : "", bench.Model().CountsText().c_str(), seconds,
+                        used, 100.0 * used / seconds);
+            if (timed)
+                std::printf("; the user-interface thread's timer at worst %lld ms late",
+                            static_cast<long long>(worst));
+            std::printf("\n");
         }
         simulators.clear();
 

@@ -130,10 +130,10 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     whatLayout->addWidget(FirmwareText, 0, 1, 1, 3);
     whatLayout->addWidget(MakeLabel(what, "ProjectCaption", "Project:"), 1, 0);
     whatLayout->addWidget(ProjectText, 1, 1, 1, 3);
-    whatLayout->addWidget(CB_Firm, 2, 0);
-    whatLayout->addWidget(CB_RFirm, 2, 1);
-    whatLayout->addWidget(CB_Proj, 2, 2);
-    whatLayout->addWidget(CB_RProj, 2, 3);
+    whatLayout->addWidget(CB_Firm, 2, 0, 1, 2);
+    whatLayout->addWidget(CB_RFirm, 2, 2, 1, 2);
+    whatLayout->addWidget(CB_Proj, 3, 0, 1, 2);
+    whatLayout->addWidget(CB_RProj, 3, 2, 1, 2);
 
     auto* plan = new QGroupBox("Plan", this);
     NoPlan = new QRadioButton("No plan", plan);
@@ -164,7 +164,7 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     planLayout->addWidget(AddressRange, 2, 1, 1, 2);
     planLayout->addWidget(PlanText, 3, 0, 1, 3);
     planLayout->setColumnStretch(1, 1);
-    PlanFile->setMinimumWidth(180);
+    PlanFile->setMinimumWidth(140);
 
     auto* ports = new QGroupBox("Ports", this);
     Watch = new QCheckBox("Watch for converters", ports);
@@ -242,7 +242,7 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     layout->addWidget(Counts);
     layout->addWidget(SummaryText);
     layout->addWidget(Warnings);
-    resize(1000, 640);
+    resize(1120, 620);
 
     LabelEdit->installEventFilter(this);
     connect(StartButton, &QPushButton::clicked, this, [this] { Start(); });
@@ -281,6 +281,13 @@ TFBench::TFBench(const TProjectValues& project, QWidget* parent)
     connect(Table, &TBenchModel::CountsChanged, this, [this] {
         ShowText(Counts, QString::fromStdString(Table->CountsText()));
         ShowLabels();
+        // A converter that ended took its row for good or gave it back.
+        const std::size_t ended =
+            static_cast<std::size_t>(Table->Rows().Tally().Ok()) + Table->Rows().Tally().Errors();
+        if (ended != EndedShown) {
+            EndedShown = ended;
+            ShowPlan();
+        }
     });
     connect(Table, &TBenchModel::Warned, this, [this](const QString& text) { Warnings->setText(text); });
     connect(Table, &TBenchModel::Summarised, this,

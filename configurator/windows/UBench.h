@@ -108,4 +108,5 @@ private:
     std::unique_ptr<TStation> Station;
     std::thread Runner;
     int ExitCode = -1;
+    std::size_t EndedShown = 0; // converters ended when the plan was last shown
 };
