@@ -336,3 +336,43 @@ TEST_F(Bench, UpdateABenchBuildsTheImageAndOpensTheBenchOfTheProject) {
     windows.reset();
     TFBootSer::DeviceFolder = "/dev";
 }
+
+// A day of 500 converters: each event changes its own row (one row inserted, or one row's
+// dataChanged), never the whole table.
+TEST(BenchModel, AnEventChangesItsOwnRowOnly) {
+    TBenchModel model;
+    std::vector<std::string> seen;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { seen.push_back("reset"); });
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { seen.push_back("layout"); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        seen.push_back("inserted " + std::to_string(first) + "-" + std::to_string(last));
+    });
+    QObject::connect(
+        &model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+            seen.push_back("changed " + std::to_string(from.row()) + "-" + std::to_string(to.row()));
+        });
+    TStationEvent event;
+    for (int i = 0; i < 500; ++i) {
+        event.Kind = TStationEventKind::Taken;
+        event.Row.Port = "/dev/ttyUSB" + std::to_string(i % 16);
+        event.Row.Result.clear();
+        model.Apply(event);
+        event.Kind = TStationEventKind::Finished;
+        event.Row.Result = ResultOk;
+        model.Apply(event);
+    }
+    ASSERT_EQ(model.rowCount(), 500);
+    seen.clear();
+    // The next converter on ttyUSB3, its progress twice in one hand-over, then once more.
+    event.Kind = TStationEventKind::Taken;
+    event.Row.Port = "/dev/ttyUSB3";
+    event.Row.Result.clear();
+    TStationEvent progress = event;
+    progress.Kind = TStationEventKind::Progress;
+    progress.Row.Percent = 5;
+    model.ApplyAll({event, progress, progress});
+    progress.Row.Percent = 7;
+    model.Apply(progress);
+    EXPECT_EQ(seen, (std::vector<std::string>{"inserted 500-500", "changed 500-500", "changed 500-500"}));
+    EXPECT_EQ(model.CountsText(), "1 running, 500 OK");
+}
