@@ -276,7 +276,8 @@ TEST_F(Bench, ClosingWhileUpdatesRunAsksThenGivesThemUp) {
     Tick(*bench, {Dir / "dev/ttyUSB0"});
     bench->show();
     bench->StartButton->click();
-    ASSERT_TRUE(Pump([&] { return bench->Model().rowCount() == 1; }));
+    ASSERT_TRUE(Pump(
+        [&] { return bench->Model().rowCount() == 1 && bench->Model().Rows().At(0).Line == "FIRMWARE"; }));
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
         bool asked = false;
         WhenModalShows([&](QWidget* modal) {
