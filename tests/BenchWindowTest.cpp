@@ -258,6 +258,15 @@ TEST_F(Bench, PlanGivesEachConverterItsRowAndShowsTheRowsLeft) {
     EXPECT_NE(bench->SummaryText->text().toStdString().find("plan: 2 of 3 rows done"), std::string::npos)
         << bench->SummaryText->text().toStdString();
 
+    // A CSV plan chosen in the file dialog.
+    WriteFileBytes(Dir / "plan.csv", "label,ip\nA1,192.168.10.90\nA2,192.168.10.91\n");
+    bench->ChoosePlanFile = [&](QWidget*, const std::string&) { return Dir / "plan.csv"; };
+    bench->ChoosePlan->click();
+    EXPECT_TRUE(bench->CsvPlan->isChecked());
+    EXPECT_EQ(bench->PlanFile->text().toStdString(), Dir / "plan.csv");
+    EXPECT_EQ(bench->PlanText->text().toStdString(),
+              "Next free row: line 2 (label A1, 192.168.10.90); rows left: 2 of 2");
+
     // A plan file that is not there refuses the start, saying why.
     bench->PlanFile->setText(QString::fromStdString(Dir / "missing.csv"));
     bench->CsvPlan->setChecked(true);
