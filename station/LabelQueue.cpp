@@ -43,3 +43,8 @@ std::optional<std::string> TLabelQueue::Take(bool wait, const std::atomic<int>& 
     Labels.pop_front();
     return label;
 }
+
+std::vector<std::string> TLabelQueue::Waiting() const {
+    std::lock_guard<std::mutex> lock(Lock);
+    return std::vector<std::string>(Labels.begin(), Labels.end());
+}

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Labels typed or scanned one a line (a barcode scanner types a line and Enter), each for the next
 // converter the station takes. A reader thread pushes them; the ports take them in turn.
@@ -21,9 +22,11 @@ public:
     // Without wait: the label there, else none.
     std::optional<std::string> Take(bool wait, const std::atomic<int>& interrupted,
                                     const std::function<void(const std::string&)>& show);
+    // The labels not taken yet, in the order they will be taken. Any thread.
+    std::vector<std::string> Waiting() const;
 
 private:
-    std::mutex Lock;
+    mutable std::mutex Lock;
     std::condition_variable Wake;
     std::deque<std::string> Labels;
     bool Ended = false;

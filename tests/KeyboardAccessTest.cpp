@@ -44,7 +44,8 @@ protected:
     std::vector<TWindowCase> Cases() const {
         return {
             {FVelmoreFirmWare,
-             {"about", "LbButton1", "New", "open", "btn_Prm_Gen", "Btn_Ping", "Edit1", "LbButton2"},
+             {"about", "LbButton1", "New", "open", "btn_Prm_Gen", "Btn_Ping", "Edit1", "LbButton2",
+              "BtnBench"},
              nullptr},
             {Fsaveproj, {"Edit1", "bitbtn1", "bitbtn2"}, "bitbtn1"},
             {FAbout, {"LbButton1"}, "LbButton1"},

@@ -1,4 +1,5 @@
 #include "station/AdapterColumn.h"
+#include "station/BenchRows.h"
 #include "station/PortOutcome.h"
 #include "station/PortWatch.h"
 #include "station/StationJson.h"
@@ -350,4 +351,70 @@ TEST(StationOutput, AdapterColumn) {
     };
     for (const auto& [adapter, text] : cases)
         EXPECT_EQ(AdapterColumn(adapter), text);
+}
+
+// The bench window's cells and the row a screen reader reads: running, OK, failed; a port taken
+// again (the next converter on it) gets a row of its own.
+TEST(BenchRows, CellsRowTextsAndARowPerConverter) {
+    const auto now = std::chrono::steady_clock::now();
+    TPortRow running;
+    running.Port = "/dev/ttyUSB4";
+    running.Name = "ttyUSB4";
+    running.Line = "FIRMWARE";
+    running.State = "Write in Progress...";
+    running.Percent = 42;
+    running.BytesPerSecond = 2301.6;
+    running.Taken = now - std::chrono::milliseconds(12300);
+    TPortRow ok = running;
+    ok.Label = "A17";
+    ok.Address = "192.168.10.77";
+    ok.Line = "PROJECT";
+    ok.State = "OK";
+    ok.Percent = 100;
+    ok.Result = "OK";
+    ok.Elapsed = 14.25;
+    TPortRow failed = running;
+    failed.Adapter = "FTDI FT232R";
+    failed.Result = "Error";
+    failed.Reason = "FIRMWARE not acknowledged";
+    failed.Elapsed = 3;
+    const struct {
+        const TPortRow& Row;
+        std::vector<std::string> Cells;
+        std::string Text;
+    } cases[] = {
+        {running,
+         {"ttyUSB4", "-", "-", "-", "FIRMWARE", "42 %", "2302", "12.3 s", "Write in Progress..."},
+         "ttyUSB4, FIRMWARE, 42 %, running: Write in Progress..."},
+        {ok,
+         {"ttyUSB4", "-", "A17", "192.168.10.77", "PROJECT", "100 %", "2302", "14.2 s", "OK"},
+         "ttyUSB4, label A17, address 192.168.10.77, OK, 14.2 s"},
+        {failed,
+         {"ttyUSB4", "FTDI FT232R", "-", "-", "FIRMWARE", "42 %", "2302", "3.0 s",
+          "Error: FIRMWARE not acknowledged"},
+         "ttyUSB4, Error: FIRMWARE not acknowledged, 3.0 s"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < BenchColumnCount; ++column)
+            cells.push_back(BenchCellText(c.Row, static_cast<TBenchColumn>(column), now));
+        EXPECT_EQ(cells, c.Cells);
+        EXPECT_EQ(BenchRowText(c.Row, now), c.Text);
+    }
+
+    TBenchRows rows;
+    TStationEvent event;
+    event.Row = running;
+    EXPECT_TRUE(rows.Apply(event).Added);
+    event.Kind = TStationEventKind::Finished;
+    event.Row = failed;
+    EXPECT_EQ(rows.Apply(event).Row, 0u);
+    EXPECT_EQ(rows.CountsText(), "0 OK, 1 Error: ttyUSB4 FIRMWARE not acknowledged");
+    event.Kind = TStationEventKind::Taken;
+    event.Row = running;
+    const TBenchRows::TChange next = rows.Apply(event);
+    EXPECT_TRUE(next.Added);
+    EXPECT_EQ(next.Row, 1u);
+    EXPECT_EQ(rows.CountsText(), "1 running, 0 OK, 1 Error: ttyUSB4 FIRMWARE not acknowledged");
+    EXPECT_EQ(rows.RunningRows(), (std::vector<std::size_t>{1}));
 }

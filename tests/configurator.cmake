@@ -10,3 +10,11 @@ ze_add_test(NAME KeyboardAccessTest QT SOURCES KeyboardAccessTest.cpp LIBS ze_co
 ze_add_test(NAME ProjectSessionTest SOURCES ProjectSessionTest.cpp LIBS ze_configurator)
 ze_add_test(NAME UHistoryTest QT SOURCES UHistoryTest.cpp LIBS ze_configurator_ui)
 add_dependencies(UHistoryTest ze50321)
+ze_add_test(NAME BenchWindowTest QT SOURCES BenchWindowTest.cpp LIBS ze_configurator_ui ze_simulator LABELS e2e)
+ze_add_test(NAME BenchRoadTest QT SOURCES BenchRoadTest.cpp LIBS ze_configurator_ui ze_simulator LABELS e2e)
+
+# Not a test: the bench window's cost against `ze50321 simulate` (bench/window runs it).
+add_executable(BenchWindowBench ${CMAKE_CURRENT_SOURCE_DIR}/BenchWindowBench.cpp)
+set_target_properties(BenchWindowBench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(BenchWindowBench PRIVATE ze_configurator_ui ze_test_support)
+add_dependencies(BenchWindowBench ze50321)

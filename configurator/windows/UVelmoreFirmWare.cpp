@@ -6,6 +6,7 @@
 #include "configurator/windows/FolderBrowser.h"
 #include "configurator/windows/Pictures.h"
 #include "configurator/windows/UAbout.h"
+#include "configurator/windows/UBench.h"
 #include "configurator/windows/Unewp.h"
 #include "configurator/windows/Upargen.h"
 #include "configurator/windows/WebLink.h"
@@ -41,6 +42,7 @@ TFVelmoreFirmWare::TFVelmoreFirmWare(const std::string& programPath, QWidget* pa
     Edit1->setObjectName("Edit1");
     Edit1->setAccessibleName("Device IP address");
     LbButton2 = MakeButton(this, "LbButton2", "Update Via Serial", "Update Via Serial");
+    BtnBench = MakeButton(this, "BtnBench", "Update a Bench", "Update a Bench");
     Label6 = MakeLabel(this, "Label6", QString::fromLatin1(MakerWebAddress));
     Label6->setCursor(Qt::PointingHandCursor);
     Label6->setStyleSheet("color: rgb(0, 0, 255)");
@@ -61,6 +63,7 @@ TFVelmoreFirmWare::TFVelmoreFirmWare(const std::string& programPath, QWidget* pa
     grid->addWidget(Edit1, 1, 3);
     grid->addWidget(Label3, 2, 0);
     grid->addWidget(LbButton2, 2, 1);
+    grid->addWidget(BtnBench, 2, 2);
     auto* layout = new QGridLayout(this);
     layout->addLayout(top, 0, 0);
     layout->addLayout(grid, 1, 0);
@@ -72,6 +75,7 @@ TFVelmoreFirmWare::TFVelmoreFirmWare(const std::string& programPath, QWidget* pa
     connect(btn_Prm_Gen, &QPushButton::clicked, this, [this] { btn_str_lng1aClick(btn_Prm_Gen); });
     connect(Btn_Ping, &QPushButton::clicked, this, [this] { btn_str_lng1aClick(Btn_Ping); });
     connect(LbButton2, &QPushButton::clicked, this, [this] { CreateBinaClick(); });
+    connect(BtnBench, &QPushButton::clicked, this, [this] { BenchClick(); });
     connect(about, &QPushButton::clicked, this, [this] { AboutClick(); });
     connect(LbButton1, &QPushButton::clicked, this, [this] { LbButton1Click(); });
 
@@ -139,6 +143,11 @@ void TFVelmoreFirmWare::FormClose() {
 }
 
 void TFVelmoreFirmWare::closeEvent(QCloseEvent* event) {
+    // A bench still updating is asked first, as closing it asks; kept, the program goes on.
+    if (Bench && Bench->Running() && Bench->isVisible() && !Bench->close()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
     emit Closed();

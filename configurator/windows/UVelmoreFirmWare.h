@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class QPushButton;
 class TPing1;
 struct TEchoReply;
 class TFpargen;
+class TFBench;
 
 // The configurator's main window: the project commands in three steps.
 class TFVelmoreFirmWare : public QWidget {
@@ -33,6 +35,7 @@ public:
     QPushButton* Btn_Ping;
     QLineEdit* Edit1;
     QPushButton* LbButton2;
+    QPushButton* BtnBench;
     QPushButton* about;
     QPushButton* LbButton1;
     QLabel* Label6;
@@ -45,6 +48,12 @@ public:
     void OpenaClick();
     void btn_str_lng1aClick(QObject* sender);
     void CreateBinaClick();
+    // "Update a Bench": the project guard, the image built as Update Via Serial builds it, then the
+    // bench window of the current project (Bench).
+    void BenchClick();
+    std::unique_ptr<TFBench> Bench;
+    // Called with each bench window made, before it shows (the history's opener is set here).
+    std::function<void(TFBench&)> BenchMade;
     void AboutClick();
     // Shows in Edit1 the address Set Communication saves.
     void FollowAddressOf(TFpargen& setCommunication);
