@@ -6,6 +6,7 @@
 #include "record/RecordFile.h"
 #include "record/RecordLine.h"
 #include "record/RecordPlace.h"
+#include "record/RecordStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -227,6 +228,11 @@ void PrintTable(const std::vector<TJson>& records) {
     }
 }
 
+// The store the record is read from: the record file (--records, $ZE50321_RECORDS, the default).
+std::unique_ptr<TRecordStore> HistoryStore(const TArguments& parsed) {
+    return ChosenRecordStore(parsed.Value("--records").value_or(""));
+}
+
 } // namespace
 
 int RunHistory(const std::vector<std::string>& args) {
@@ -261,18 +267,20 @@ int RunHistory(const std::vector<std::string>& args) {
     if (!parsed.Error.empty())
         return UsageError("history", parsed.Error, Help());
 
-    const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
-    TRecordLines lines;
+    std::unique_ptr<TRecordStore> store = HistoryStore(parsed);
+    TParsedRecords parsedRecords;
     std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-    if (file.empty() || !ReadRecordLines(file, lines, why)) {
+    if (!store || !ReadParsedRecords(*store, parsedRecords, why)) {
         std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n", why.c_str());
         return ExitUnreadable;
     }
+    const std::string file = store->Where();
+    TRecordLines lines;
+    lines.Warnings = std::move(parsedRecords.Warnings);
     std::vector<TJson> records;
-    for (const auto& line : lines.Lines) {
-        TJson record;
+    for (auto& record : parsedRecords.Records) {
         // Lines with a kind (a plan's claims and releases) are no updates.
-        if (ParseRecordLine(line, record) && !record.contains("kind") && filter.Takes(record))
+        if (!record.contains("kind") && filter.Takes(record))
             records.push_back(std::move(record));
     }
     for (const auto& warning : lines.Warnings)

@@ -308,9 +308,11 @@ int RunUpdate(const std::vector<std::string>& args) {
     if (!line.NoRecord) {
         record.End = std::chrono::system_clock::now();
         record.ExitCode = code;
-        const std::string file = ChosenRecordFile(line.RecordsFile);
+        std::shared_ptr<TRecordStore> store = line.Store;
+        if (!store)
+            store = ChosenRecordStore(line.RecordsFile);
         std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-        if (file.empty() || !RecordSequence(sequence, record, file, why))
+        if (!store || !RecordSequence(sequence, record, *store, why))
             std::fprintf(stderr, "ze50321 update: warning: the record was not written: %s\n", why.c_str());
     }
     if (json) {
