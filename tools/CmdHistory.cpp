@@ -3,6 +3,8 @@
 
 #include "common/JsonWriter.h"
 #include "common/TerminalText.h"
+#include "plant/PlantConninfo.h"
+#include "plant/PlantRecords.h"
 #include "record/RecordFile.h"
 #include "record/RecordLine.h"
 #include "record/RecordPlace.h"
@@ -23,7 +25,7 @@ constexpr int ExitUnreadable = 1;
 
 std::string Help() {
     return "Usage: ze50321 history [--since DATE] [--port P] [--label L] [--failed] [--json | --csv]\n"
-           "                       [--records FILE]\n"
+           "                       [--records FILE | --plant CONNINFO]\n"
            "\n"
            "Shows the commissioning record, one update a row: when it started (UTC), the port, the\n"
            "label, the three lines' outcomes, the exit code and how long it took.\n"
@@ -37,6 +39,8 @@ std::string Help() {
            "  --csv           comma-separated values with a header row, for a spreadsheet\n"
            "  --records FILE  the record file (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl)\n"
+           "  --plant CONNINFO  the record of a plant (PostgreSQL; a libpq URI or key=value string;\n"
+           "                  default: $ZE50321_PLANT unless --records is given)\n"
            "  -h, --help      this text\n"
            "\n"
            "A line cut short (a power loss while it was written), or one that is no record, is skipped\n"
@@ -228,9 +232,14 @@ void PrintTable(const std::vector<TJson>& records) {
     }
 }
 
-// The store the record is read from: the record file (--records, $ZE50321_RECORDS, the default).
+// The store the record is read from: a plant (--plant, $ZE50321_PLANT), else the record file
+// (--records, $ZE50321_RECORDS, the default).
 std::unique_ptr<TRecordStore> HistoryStore(const TArguments& parsed) {
-    return ChosenRecordStore(parsed.Value("--records").value_or(""));
+    const std::string plant =
+        parsed.Has("--records") ? "" : ChosenPlant(parsed.Value("--plant").value_or(""));
+    if (plant.empty())
+        return ChosenRecordStore(parsed.Value("--records").value_or(""));
+    return std::make_unique<TPlantRecordStore>(std::make_shared<TPlant>(plant), "", nullptr);
 }
 
 } // namespace
@@ -243,7 +252,8 @@ int RunHistory(const std::vector<std::string>& args) {
                        {"--failed"},
                        {"--json"},
                        {"--csv"},
-                       {"--records", true}},
+                       {"--records", true},
+                       {"--plant", true}},
                       0);
     if (parsed.Help) {
         std::fputs(Help().c_str(), stdout);
@@ -264,6 +274,8 @@ int RunHistory(const std::vector<std::string>& args) {
     }
     if (parsed.Has("--json") && parsed.Has("--csv"))
         parsed.Refuse("--json and --csv exclude each other");
+    if (parsed.Has("--records") && parsed.Has("--plant"))
+        parsed.Refuse("--records and --plant exclude each other");
     if (!parsed.Error.empty())
         return UsageError("history", parsed.Error, Help());
 
@@ -271,7 +283,8 @@ int RunHistory(const std::vector<std::string>& args) {
     TParsedRecords parsedRecords;
     std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
     if (!store || !ReadParsedRecords(*store, parsedRecords, why)) {
-        std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n", why.c_str());
+        std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n",
+                     WithoutPassword(why, ChosenPlant(parsed.Value("--plant").value_or(""))).c_str());
         return ExitUnreadable;
     }
     const std::string file = store->Where();

@@ -17,6 +17,7 @@ struct TUpdateCommandLine {
     bool NoRecord = false;               // --no-record
     std::string RecordsFile;             // --records FILE; empty: $ZE50321_RECORDS or the default
     std::string Label;                   // --label TEXT
+    std::string Plant;                   // --plant CONNINFO; empty: $ZE50321_PLANT, else none
     std::shared_ptr<TRecordStore> Store; // where the line goes in place of the file; may be empty
     TUpdateArguments Arguments;
     std::string Error; // empty: the line can be used
