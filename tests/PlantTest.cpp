@@ -3,6 +3,7 @@
 #include "plant/PlantPlans.h"
 #include "plant/PlantRecords.h"
 #include "plant/PlantSchema.h"
+#include "plant/PlantStart.h"
 #include "tests/support/PgServerPosix.h"
 #include "tests/support/TempDir.h"
 
@@ -216,4 +217,23 @@ TEST(Plant, RolesWithoutRightsAreToldWhatIsRefused) {
     EXPECT_EQ(why.find("not-the-pa55"), std::string::npos) << why;
     EXPECT_EQ(why.rfind("cannot connect to the plant postgresql://bench:***@127.0.0.1:", 0), 0u) << why;
     EXPECT_NE(why.find("password authentication failed for user \"bench\""), std::string::npos) << why;
+}
+
+TEST(Plant, WindowsTakeThePlantFromTheVariable) {
+    TPgServer server;
+    ZE_NEED_PG_SERVER(server);
+    TTempDir dir;
+    TPgConnection owner(server.OwnerConninfo());
+    ASSERT_TRUE(InitPlantSchema(owner).Ok);
+    ASSERT_EQ(setenv(PlantVariable, server.Uri("postgres", "unused-pa55").c_str(), 1), 0);
+    InstallPlantRecordStore();
+    const std::unique_ptr<TRecordStore> store = ChosenRecordStore(dir / "records.jsonl");
+    SetRecordStoreMaker(nullptr);
+    unsetenv(PlantVariable);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Where().rfind("postgresql://postgres:***@127.0.0.1:", 0), 0u) << store->Where();
+    // The owner has no password over TCP: the line waits in the file, and the file has it.
+    std::string why;
+    EXPECT_TRUE(store->Append(UpdateLine("lot", 2, "p", 0), why)) << why;
+    EXPECT_EQ(ReadFileBytes(dir / "records.jsonl"), UpdateLine("lot", 2, "p", 0));
 }
