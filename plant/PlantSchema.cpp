@@ -28,6 +28,8 @@ const std::vector<const char*> Version2 = {
     "ALTER TABLE records ADD COLUMN failed boolean",
     "UPDATE records SET failed = exit_code IS DISTINCT FROM 0 WHERE kind IS NULL",
     "CREATE INDEX records_start ON records (start)",
+    // A claim looks for the first free row: without this it walks past every row taken before.
+    "CREATE INDEX plan_rows_free ON plan_rows (plan, line) WHERE state = 'free'",
     "UPDATE schema_version SET version = 2",
 };
 

@@ -8,7 +8,7 @@
 //   1  plans, their rows (with the claims' states) and the record's lines (JSONB, and the
 //      columns history filters on)
 //   2  each record line also as written (its members in their order) and whether its update failed,
-//      the lines indexed by their start
+//      the lines indexed by their start, the free rows indexed for the claims
 constexpr int PlantSchemaVersion = 2;
 
 struct TSchemaResult {

@@ -113,6 +113,11 @@ TEST(CmdPlant, TwoBenchesAtOnceOnOnePlanNeverGiveAnAddressTwice) {
         EXPECT_EQ(shown.find(Password), std::string::npos) << shown;
     EXPECT_NE(history.Out.find("\"file\":\"postgresql://bench:***@127.0.0.1:"), std::string::npos)
         << history.Out;
+    // The lines a bench sent as they were written are known by their id: none is sent again.
+    EXPECT_EQ(
+        RunProgram({Tool(), "plant", "sync", "--records", bench.Dir / "one.jsonl", "--plant", bench.Bench})
+            .Out,
+        "plant: 0 record lines sent, 3 already there\n");
 }
 
 TEST(CmdPlant, ServerStoppedInARunTheLineWaitsAndIsSentOnce) {
