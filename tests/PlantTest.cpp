@@ -129,39 +129,45 @@ TEST(Plant, TakersAtOnceNeverGetOneRowTwiceAndLinesFinishTheirClaims) {
     const TPlan plan = ImportedPlan(owner, dir, "lot", 24);
 
     // Four benches, each its own connection under the bench role, take rows until none is left.
-    std::vector<std::vector<int>> taken(4);
+    // Each bench's rows with the port that took them; a bench that connected late may have none.
+    std::vector<std::vector<std::pair<int, std::string>>> taken(4);
     std::vector<std::thread> benches;
     for (std::size_t b = 0; b < taken.size(); ++b)
         benches.emplace_back([&, b] {
             TPlantPlanRows rows(std::make_shared<TPlant>(server.Uri("bench", "b3nch-pa55")));
             for (int i = 0;; ++i) {
-                const TTaken t = rows.Take(plan, std::nullopt,
-                                           Bench("port" + std::to_string(b) + "-" + std::to_string(i)));
+                const std::string port = "port" + std::to_string(b) + "-" + std::to_string(i);
+                const TTaken t = rows.Take(plan, std::nullopt, Bench(port));
                 if (!t.Row) {
                     EXPECT_EQ(t.Why, "plan used up");
                     break;
                 }
-                taken[b].push_back(t.Row->Line);
+                taken[b].emplace_back(t.Row->Line, port);
             }
         });
     for (auto& bench : benches)
         bench.join();
-    std::multiset<int> lines;
+    std::vector<std::pair<int, std::string>> all;
     for (const auto& one : taken)
-        lines.insert(one.begin(), one.end());
+        all.insert(all.end(), one.begin(), one.end());
+    std::set<int> lines;
+    for (const auto& row : all)
+        lines.insert(row.first);
+    ASSERT_EQ(all.size(), 24u);
     EXPECT_EQ(lines.size(), 24u);
-    EXPECT_EQ(std::set<int>(lines.begin(), lines.end()).size(), 24u);
 
-    // Row 2 (port0-0) ends OK, row of port1-0 fails: done, and free again; a line sent twice is kept once.
+    // One converter ends OK, another fails: its row done, the other's free again; a line sent twice
+    // is kept once.
     TPgConnection bench(server.Uri("bench", "b3nch-pa55"));
     bool inserted = false;
     std::string why;
-    const std::string ok = UpdateLine("lot", taken[0][0], "port0-0", 0);
+    const std::string ok = UpdateLine("lot", all[0].first, all[0].second, 0);
     ASSERT_TRUE(StorePlantLine(bench, ok, inserted, why)) << why;
     EXPECT_TRUE(inserted);
     ASSERT_TRUE(StorePlantLine(bench, ok, inserted, why)) << why;
     EXPECT_FALSE(inserted);
-    ASSERT_TRUE(StorePlantLine(bench, UpdateLine("lot", taken[1][0], "port1-0", 3), inserted, why)) << why;
+    ASSERT_TRUE(StorePlantLine(bench, UpdateLine("lot", all[1].first, all[1].second, 3), inserted, why))
+        << why;
     std::vector<TRowStatus> statuses;
     ASSERT_TRUE(PlantPlanStatus(bench, plan, statuses, why)) << why;
     EXPECT_EQ(PlanCountsText(CountRows(statuses)), "plan: 1 of 24 rows done, 22 claimed, 1 free");
@@ -169,11 +175,11 @@ TEST(Plant, TakersAtOnceNeverGetOneRowTwiceAndLinesFinishTheirClaims) {
     EXPECT_EQ(server.Sql("SELECT string_agg(failed::text, ',' ORDER BY seq) FROM records"), "false,true");
 
     // A claim left by a bench that died stays until released; a done row is not released.
-    EXPECT_EQ(ReleasePlantRow(owner, plan, taken[0][0]).Why,
-              "line " + std::to_string(taken[0][0]) + " is done: a done row is not released");
-    const TReleased released = ReleasePlantRow(owner, plan, taken[2][0]);
+    EXPECT_EQ(ReleasePlantRow(owner, plan, all[0].first).Why,
+              "line " + std::to_string(all[0].first) + " is done: a done row is not released");
+    const TReleased released = ReleasePlantRow(owner, plan, all[2].first);
     EXPECT_TRUE(released.Released) << released.Why;
-    EXPECT_EQ(released.Before.Port, "port2-0");
+    EXPECT_EQ(released.Before.Port, all[2].second);
 }
 
 TEST(Plant, RolesWithoutRightsAreToldWhatIsRefused) {

@@ -32,8 +32,11 @@ public:
             return;
         }
         if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (!nobody || !PathExists("/usr/bin/setpriv")) {
+            passwd entry{};
+            passwd* nobody = nullptr;
+            std::vector<char> buffer(4096);
+            if (getpwnam_r("nobody", &entry, buffer.data(), buffer.size(), &nobody) != 0 || !nobody ||
+                !PathExists("/usr/bin/setpriv")) {
                 Skip = "as root the server needs the user nobody and setpriv, and one is missing";
                 return;
             }
