@@ -8,10 +8,22 @@ namespace {
 // string says otherwise.
 constexpr const char* ConnectTimeoutSeconds = "5";
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
+// libpq's message on one line (it breaks a hint onto a line of its own, indented by a tab), so that
+// a station's row and the record keep it whole.
+std::string Trimmed(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && (text[i + 1] == '\t' || text[i + 1] == ' ' || text[i + 1] == '\n'))
+            ++i;
+        out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
 }
 
 } // namespace

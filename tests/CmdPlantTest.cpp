@@ -52,7 +52,7 @@ struct TPlantBench {
     std::vector<std::string> Station(const std::string& records,
                                      const std::vector<std::string>& ports) const {
         std::vector<std::string> args = {
-            Tool(), "station", "--give-up", "5",         "--options", "PW,PR",        "--plant",
+            Tool(), "station", "--give-up", "20",        "--options", "PW,PR",        "--plant",
             Bench,  "--plan",  "lot",       "--records", records,     Dir / "fw.sim", Project + "/bin/"};
         args.insert(args.end(), ports.begin(), ports.end());
         return args;
@@ -154,4 +154,28 @@ TEST(CmdPlant, ServerStoppedInARunTheLineWaitsAndIsSentOnce) {
     EXPECT_EQ(LastLine(bench.Status()), "plan: 1 of 2 rows done, 0 claimed, 1 free");
     EXPECT_EQ(RunProgram(sync).Out, "plant: 0 record lines sent, 1 already there\n");
     EXPECT_EQ(bench.Server.Sql("SELECT count(*) FROM records"), "1");
+}
+
+TEST(CmdPlant, WithoutTheServerAWatchingStationTakesNoMoreConverters) {
+    TPlantBench bench;
+    ZE_NEED_PG_SERVER(bench.Server);
+    bench.Prepare(3);
+    TTempDir firstDir, secondDir;
+    TSimulateProcess first(firstDir), second(secondDir);
+    const std::string dev = bench.Dir / "dev";
+    std::filesystem::create_directory(dev);
+    std::vector<std::string> args = bench.Station(bench.Dir / "records.jsonl", {first.DevicePath()});
+    args.insert(args.begin() + 2, {"--watch", "--dev", dev, "--user-ports", dev});
+    TProcess station(args, bench.Dir / "station.out");
+    ASSERT_TRUE(station.AwaitOutput("(192.168.10.1): OK in")) << station.Text();
+    bench.Server.Stop();
+    std::filesystem::create_symlink(second.DevicePath(), dev + "/ttyZE1");
+    ASSERT_TRUE(station.AwaitOutput("ttyZE1: Error: INIT cannot claim a row in the plant: the plant "
+                                    "postgresql://bench:***@127.0.0.1:"))
+        << station.Text();
+    station.Signal(SIGINT);
+    station.Wait();
+    ASSERT_TRUE(bench.Server.Start()) << bench.Server.Log();
+    EXPECT_EQ(LastLine(bench.Status()), "plan: 1 of 3 rows done, 0 claimed, 2 free");
+    EXPECT_EQ(second.StopAndReadMemory().substr(ConfigOffset, 29), std::string(29, '\xff'));
 }
