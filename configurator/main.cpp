@@ -2,6 +2,7 @@
 #include "common/windows/MessageBox.h"
 #include "configurator/windows/ConfiguratorWindows.h"
 #include "configurator/windows/UVelmoreFirmWare.h"
+#include "plant/PlantStart.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Firmware Velmora");
     SetApplicationTitle("Firmware Velmora");
     app.setQuitOnLastWindowClosed(false);
+    // The bench window's record lines go to $ZE50321_PLANT as well, where it is set.
+    InstallPlantRecordStore();
 
     TConfiguratorWindows windows(programPath);
     QObject::connect(FVelmoreFirmWare, &TFVelmoreFirmWare::Closed, &app, &QCoreApplication::quit);

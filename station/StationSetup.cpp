@@ -7,7 +7,6 @@
 #include "plan/PlanClaims.h"
 #include "plan/PlanImage.h"
 #include "plan/PlanReader.h"
-#include "record/RecordFile.h"
 #include "record/RecordPlace.h"
 #include "serial/ComPortProbe.h"
 #include "serial/PortAdapter.h"
@@ -24,8 +23,8 @@ namespace {
 
 const char* const NothingToDoText = "Error!!! No update must do into device.";
 
-// The record line of a port that ended, appended to file.
-void RecordPort(const std::string& file, std::string label,
+// The record line of a port that ended, appended to the store.
+void RecordPort(const std::shared_ptr<TRecordStore>& store, std::string label,
                 const std::function<void(const std::string&)>& warn, const TUpdateSequence& sequence,
                 const TPortResult& result, const TPortUpdate& update) {
     TRecordContext context;
@@ -49,7 +48,7 @@ void RecordPort(const std::string& file, std::string label,
         context.Image = update.OwnImage->Image();
     }
     std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-    if ((file.empty() || !RecordSequence(sequence, context, file, why)) && warn)
+    if ((!store || !RecordSequence(sequence, context, *store, why)) && warn)
         warn("the record of " + result.Row.Port + " was not written: " + why);
 }
 
@@ -57,7 +56,7 @@ void RecordPort(const std::string& file, std::string label,
 struct TPlanJob {
     TPlan Plan;
     TParamValues Project;
-    std::string RecordsFile;
+    std::shared_ptr<TPlanRows> Rows;
 };
 
 // A row's address as the converter gets it: the row's own, else the project's.
@@ -100,7 +99,7 @@ TPortUpdateMaker PlanUpdates(const TUpdaterRequest& request, std::shared_ptr<con
         claimant.Program = "ze50321 station";
         claimant.Port = port;
         claimant.ConverterLabel = update.Label;
-        const TTaken taken = TakeNextRow(plan->Plan, plan->RecordsFile, label, claimant);
+        const TTaken taken = plan->Rows->Take(plan->Plan, label, claimant);
         if (!taken.Row) {
             update.Refusal = taken.Why;
             return update;
@@ -226,7 +225,7 @@ TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
         start.Code = ExitNothingToDo;
         return start;
     }
-    const bool planned = !setup.PlanFile.empty() || !setup.IpRange.empty();
+    const bool planned = !setup.PlanFile.empty() || !setup.IpRange.empty() || setup.GivenPlan;
     std::shared_ptr<TPlanJob> plan;
     if (planned) {
         // The record is the plan's memory, and a row is done only with its image read back.
@@ -238,15 +237,20 @@ TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
             return start;
         }
         plan = std::make_shared<TPlanJob>();
-        plan->RecordsFile = setup.Record ? ChosenRecordFile(setup.RecordsFile) : std::string();
-        if (plan->RecordsFile.empty()) {
+        const std::string recordsFile = setup.Record ? ChosenRecordFile(setup.RecordsFile) : std::string();
+        if (setup.GivenRows)
+            plan->Rows = setup.GivenRows;
+        else if (!recordsFile.empty())
+            plan->Rows = std::make_shared<TRecordPlanRows>(recordsFile);
+        if (!plan->Rows || !setup.Record) {
             start.Refusal = "a plan needs the record, its memory: no folder for it is known (set "
                             "ZE50321_RECORDS or give --records FILE)";
             start.Code = ExitProjectFailed;
             return start;
         }
-        TPlanReading reading =
-            !setup.PlanFile.empty() ? ReadPlanFile(setup.PlanFile) : PlanFromIpRange(setup.IpRange);
+        TPlanReading reading = setup.GivenPlan           ? *setup.GivenPlan
+                               : !setup.PlanFile.empty() ? ReadPlanFile(setup.PlanFile)
+                                                         : PlanFromIpRange(setup.IpRange);
         std::vector<TPlanProblem> problems = reading.Problems;
         try {
             plan->Project = ProjectParamValues(PlanProjectFolder(setup.ProjectFolder));
@@ -286,20 +290,16 @@ TStationStart MakeStation(const TStationSetup& setup, TStationOutput& output,
     else
         job.UpdateFor = SameUpdate(request, std::move(files));
     if (shownPlan)
-        job.SummaryNote = [plan = shownPlan] {
-            TRecordLines lines;
-            std::string why;
-            if (!ReadRecordLines(plan->RecordsFile, lines, why))
-                return "plan: the record " + plan->RecordsFile + " cannot be read: " + why;
-            return PlanCountsText(CountRows(PlanStatus(plan->Plan, lines.Lines)));
-        };
+        job.SummaryNote = [plan = shownPlan] { return plan->Rows->CountsText(plan->Plan); };
     job.DescribeAdapter = [](const std::string& path) { return DescribePortAdapter(path); };
     if (setup.Record) {
-        const std::string file = ChosenRecordFile(setup.RecordsFile);
-        job.OnPortFinished = [file, label = setup.Label, warn = setup.Warn](const TUpdateSequence& sequence,
-                                                                            const TPortResult& result,
-                                                                            const TPortUpdate& update) {
-            RecordPort(file, label, warn, sequence, result, update);
+        std::shared_ptr<TRecordStore> store = setup.Store;
+        if (!store)
+            store = ChosenRecordStore(setup.RecordsFile);
+        job.OnPortFinished = [store, label = setup.Label, warn = setup.Warn](const TUpdateSequence& sequence,
+                                                                             const TPortResult& result,
+                                                                             const TPortUpdate& update) {
+            RecordPort(store, label, warn, sequence, result, update);
         };
     }
     job.Timings = setup.Timings;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "common/UpdaterRequest.h"
+#include "plan/PlanReader.h"
+#include "plan/PlanRows.h"
+#include "record/RecordStore.h"
 #include "station/LabelQueue.h"
 #include "station/Station.h"
 
@@ -33,11 +36,17 @@ struct TStationSetup {
     std::function<std::vector<std::string>()> ListPorts;
     bool Record = true;
     std::string RecordsFile; // empty: $ZE50321_RECORDS or the default
+    // Where the record lines go in place of the file (a plant's database); may be empty.
+    std::shared_ptr<TRecordStore> Store;
     std::string Label;
     // A plan gives each converter its own image from its row (PW and PR needed, and the record):
     // a CSV file, or an address range "FIRST-LAST"; at most one of them.
     std::string PlanFile;
     std::string IpRange;
+    // A plan read elsewhere (a plant's) and where its rows are claimed, in place of PlanFile and
+    // IpRange; both set or neither. The plan is checked against the project as a file is.
+    std::shared_ptr<const TPlanReading> GivenPlan;
+    std::shared_ptr<TPlanRows> GivenRows;
     // Labels scanned, each for the next converter taken; may be empty. Where the plan has labels, a
     // port waits for its label; the label picks its row.
     std::shared_ptr<TLabelQueue> Labels;

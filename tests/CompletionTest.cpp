@@ -34,14 +34,14 @@ TEST(Completion, CommandsOptionsWordsAndParameters) {
     } cases[] = {
         {{""},
          "project\nparams\nbuild-"
-         "image\nupdate\nread\nverify\nstation\nsimulate\nports\nping\nhistory\nplan\n--"
+         "image\nupdate\nread\nverify\nstation\nsimulate\nports\nping\nhistory\nplan\nplant\n--"
          "help\n"},
         {{"station", "--"},
          "--all\n--dev\n--give-up\n--help\n--ip-range\n--json\n--label\n--labels\n--no-record\n--options\n--"
-         "plan\n--records\n--user-ports\n--watch\n"},
+         "plan\n--plant\n--records\n--user-ports\n--watch\n"},
         {{"station", "--labels", ""}, "-\n"},
         {{"station", "--options", ""}, "FW,FR,PW,PR\n"},
-        {{"update", "--"}, "--give-up\n--help\n--json\n--label\n--no-record\n--records\n--trace\n"},
+        {{"update", "--"}, "--give-up\n--help\n--json\n--label\n--no-record\n--plant\n--records\n--trace\n"},
         {{"update", "--label", "SN-1", "/dev/ttyS0", ""}, "FW\nNO\n"},
         {{"update", "/dev/ttyS0", ""}, "FW\nNO\n"},
         {{"update", "--trace", "/dev/ttyS0", "FW", "F"}, "FR\n"},

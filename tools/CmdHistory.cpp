@@ -2,9 +2,12 @@
 #include "tools/Commands.h"
 
 #include "common/JsonWriter.h"
+#include "plant/PlantConninfo.h"
+#include "plant/PlantRecords.h"
 #include "record/RecordFile.h"
 #include "record/RecordHistory.h"
 #include "record/RecordPlace.h"
+#include "record/RecordStore.h"
 
 #include <cstdio>
 #include <string>
@@ -17,7 +20,7 @@ constexpr int ExitUnreadable = 1;
 
 std::string Help() {
     return "Usage: ze50321 history [--since DATE] [--port P] [--label L] [--failed] [--json | --csv]\n"
-           "                       [--records FILE]\n"
+           "                       [--records FILE | --plant CONNINFO]\n"
            "\n"
            "Shows the commissioning record, one update a row: when it started (UTC), the port, the\n"
            "label, the three lines' outcomes, the exit code and how long it took.\n"
@@ -31,6 +34,8 @@ std::string Help() {
            "  --csv           comma-separated values with a header row, for a spreadsheet\n"
            "  --records FILE  the record file (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl)\n"
+           "  --plant CONNINFO  the record of a plant (PostgreSQL; a libpq URI or key=value string;\n"
+           "                  default: $ZE50321_PLANT unless --records is given)\n"
            "  -h, --help      this text\n"
            "\n"
            "A line cut short (a power loss while it was written), or one that is no record, is skipped\n"
@@ -46,6 +51,16 @@ void Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// The store the record is read from: a plant (--plant, $ZE50321_PLANT), else the record file
+// (--records, $ZE50321_RECORDS, the default).
+std::unique_ptr<TRecordStore> HistoryStore(const TArguments& parsed) {
+    const std::string plant =
+        parsed.Has("--records") ? "" : ChosenPlant(parsed.Value("--plant").value_or(""));
+    if (plant.empty())
+        return ChosenRecordStore(parsed.Value("--records").value_or(""));
+    return std::make_unique<TPlantRecordStore>(std::make_shared<TPlant>(plant), "", nullptr);
+}
+
 } // namespace
 
 int RunHistory(const std::vector<std::string>& args) {
@@ -56,7 +71,8 @@ int RunHistory(const std::vector<std::string>& args) {
                        {"--failed"},
                        {"--json"},
                        {"--csv"},
-                       {"--records", true}},
+                       {"--records", true},
+                       {"--plant", true}},
                       0);
     if (parsed.Help) {
         std::fputs(Help().c_str(), stdout);
@@ -74,16 +90,20 @@ int RunHistory(const std::vector<std::string>& args) {
     }
     if (parsed.Has("--json") && parsed.Has("--csv"))
         parsed.Refuse("--json and --csv exclude each other");
+    if (parsed.Has("--records") && parsed.Has("--plant"))
+        parsed.Refuse("--records and --plant exclude each other");
     if (!parsed.Error.empty())
         return UsageError("history", parsed.Error, Help());
 
-    const std::string file = ChosenRecordFile(parsed.Value("--records").value_or(""));
+    std::unique_ptr<TRecordStore> store = HistoryStore(parsed);
     TRecordLines lines;
     std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-    if (file.empty() || !ReadRecordLines(file, lines, why)) {
-        std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n", why.c_str());
+    if (!store || !store->Read(lines, why)) {
+        std::fprintf(stderr, "ze50321 history: cannot read the record: %s\n",
+                     WithoutPassword(why, ChosenPlant(parsed.Value("--plant").value_or(""))).c_str());
         return ExitUnreadable;
     }
+    const std::string file = store->Where();
     std::vector<THistoryRecord> records;
     for (auto& record : HistoryRecords(lines.Lines))
         if (filter.Takes(record))

@@ -6,6 +6,10 @@
 #include "plan/PlanChecks.h"
 #include "plan/PlanClaims.h"
 #include "plan/PlanReader.h"
+#include "plant/Plant.h"
+#include "plant/PlantConninfo.h"
+#include "plant/PlantPlans.h"
+#include "plant/PlantSchema.h"
 #include "record/RecordFile.h"
 #include "record/RecordPlace.h"
 
@@ -23,6 +27,9 @@ constexpr int ExitRefused = 1; // the plan has problems, the record cannot be re
 std::string Help() {
     return "Usage: ze50321 plan status PLAN.csv [--records FILE] [--json | --csv]\n"
            "       ze50321 plan release PLAN.csv LINE [--records FILE]\n"
+           "       ze50321 plan import PLAN.csv --name NAME [--plant CONNINFO]\n"
+           "       ze50321 plan status NAME [--plant CONNINFO] [--json | --csv]\n"
+           "       ze50321 plan release NAME LINE [--plant CONNINFO]\n"
            "\n"
            "A plan gives each converter its own parameters: a CSV file (comma or semicolon, as a\n"
            "spreadsheet saves it) with a header row naming its columns, an optional label column\n"
@@ -35,7 +42,12 @@ std::string Help() {
            "            the converter's label; the counts at the end\n"
            "  release   frees the claimed row at LINE of the file, once a person has checked its\n"
            "            converter (a claim left by a station that died stays until released)\n"
+           "  import    stores the plan in a plant under NAME, checked as a station checks it, every\n"
+           "            row free; with a plant (--plant or $ZE50321_PLANT) status and release take the\n"
+           "            plan's NAME, and the plant keeps its rows' states\n"
            "\n"
+           "  --plant CONNINFO  the plant (a libpq URI or key=value string; default: $ZE50321_PLANT)\n"
+           "  --name NAME       the plan's name in the plant\n"
            "  --json          one JSON document: the rows, their states, the counts\n"
            "  --csv           the plan given back with a state column, for its spreadsheet\n"
            "  --records FILE  the record file (default: $ZE50321_RECORDS, else\n"
@@ -140,6 +152,18 @@ void PrintJson(const TPlan& plan, const std::string& records, const std::vector<
     std::fputs(json.Text().c_str(), stdout);
 }
 
+void PrintStatus(TArguments& parsed, const TPlanReading& reading, const std::string& records,
+                 const std::vector<TRowStatus>& statuses, const TRecordLines& lines) {
+    if (parsed.Has("--json")) {
+        PrintJson(reading.Plan, records, statuses, lines.Warnings);
+    } else if (parsed.Has("--csv")) {
+        PrintCsv(reading.Plan, statuses);
+    } else {
+        PrintTable(reading.Plan, statuses);
+        std::fputs((PlanCountsText(CountRows(statuses)) + "\n").c_str(), stdout);
+    }
+}
+
 int RunStatus(TArguments& parsed, const std::string& records) {
     TPlanReading reading;
     if (!ReadUsablePlan(parsed.Positional[1], reading))
@@ -152,15 +176,62 @@ int RunStatus(TArguments& parsed, const std::string& records) {
     }
     for (const auto& warning : lines.Warnings)
         std::fprintf(stderr, "ze50321 plan: warning: %s\n", warning.c_str());
-    const std::vector<TRowStatus> statuses = PlanStatus(reading.Plan, lines.Lines);
-    if (parsed.Has("--json")) {
-        PrintJson(reading.Plan, records, statuses, lines.Warnings);
-    } else if (parsed.Has("--csv")) {
-        PrintCsv(reading.Plan, statuses);
-    } else {
-        PrintTable(reading.Plan, statuses);
-        std::fputs((PlanCountsText(CountRows(statuses)) + "\n").c_str(), stdout);
-    }
+    PrintStatus(parsed, reading, records, PlanStatus(reading.Plan, lines.Lines), lines);
+    return ExitDone;
+}
+
+int PlantRefused(const std::string& why, const std::string& conninfo) {
+    std::fprintf(stderr, "ze50321 plan: %s\n", WithoutPassword(why, conninfo).c_str());
+    return ExitRefused;
+}
+
+// The plant's plan named by the command line, with its schema checked.
+bool LoadNamedPlan(TPgConnection& connection, const std::string& name, TPlanReading& reading,
+                   std::string& why) {
+    return CheckPlantSchema(connection, why) && LoadPlantPlan(connection, name, reading.Plan, why);
+}
+
+int RunPlantImport(TArguments& parsed, const std::string& conninfo) {
+    TPlanReading reading;
+    if (!ReadUsablePlan(parsed.Positional[1], reading))
+        return ExitRefused;
+    const std::string name = parsed.Value("--name").value_or("");
+    TPgConnection connection(conninfo);
+    std::string why;
+    if (!CheckPlantSchema(connection, why) || !ImportPlantPlan(connection, name, reading.Plan, why))
+        return PlantRefused("cannot import the plan " + parsed.Positional[1] + " as " + name + ": " + why,
+                            conninfo);
+    std::printf("plan %s imported from %s: %zu rows, all free\n", name.c_str(), parsed.Positional[1].c_str(),
+                reading.Plan.Rows.size());
+    return ExitDone;
+}
+
+int RunPlantStatus(TArguments& parsed, const std::string& conninfo) {
+    TPgConnection connection(conninfo);
+    TPlanReading reading;
+    std::vector<TRowStatus> statuses;
+    std::string why;
+    if (!LoadNamedPlan(connection, parsed.Positional[1], reading, why) ||
+        !PlantPlanStatus(connection, reading.Plan, statuses, why))
+        return PlantRefused(why, conninfo);
+    PrintStatus(parsed, reading, connection.Shown(), statuses, TRecordLines());
+    return ExitDone;
+}
+
+int RunPlantRelease(TArguments& parsed, const std::string& conninfo) {
+    TPgConnection connection(conninfo);
+    TPlanReading reading;
+    std::string why;
+    if (!LoadNamedPlan(connection, parsed.Positional[1], reading, why))
+        return PlantRefused(why, conninfo);
+    const int line = std::stoi(parsed.Positional[2]);
+    const TReleased released = ReleasePlantRow(connection, reading.Plan, line);
+    if (!released.Released)
+        return PlantRefused(released.Why, conninfo);
+    const TRowStatus& was = released.Before;
+    const std::string key = reading.Plan.Key(*reading.Plan.RowAt(line));
+    std::printf("line %d (%s) released: it was claimed by %s on %s, port %s, at %s\n", line, key.c_str(),
+                was.Program.c_str(), was.Host.c_str(), was.Port.c_str(), was.Time.c_str());
     return ExitDone;
 }
 
@@ -191,16 +262,32 @@ bool PlainNumber(const std::string& text) {
 } // namespace
 
 int RunPlan(const std::vector<std::string>& args) {
-    TArguments parsed(args, {{"--records", true}, {"--json"}, {"--csv"}}, 3);
+    TArguments parsed(args, {{"--records", true}, {"--json"}, {"--csv"}, {"--plant", true}, {"--name", true}},
+                      3);
     if (parsed.Help) {
         std::fputs(Help().c_str(), stdout);
         return 0;
     }
-    parsed.NeedPositional(1, "status or release is needed");
+    parsed.NeedPositional(1, "status, release or import is needed");
     const std::string action = parsed.Positional.empty() ? std::string() : parsed.Positional[0];
-    if (!action.empty() && action != "status" && action != "release")
-        parsed.Refuse("unknown action '" + action + "' (status or release)");
-    parsed.NeedPositional(2, "PLAN.csv is needed");
+    if (!action.empty() && action != "status" && action != "release" && action != "import")
+        parsed.Refuse("unknown action '" + action + "' (status, release or import)");
+    const std::string plant = ChosenPlant(parsed.Value("--plant").value_or(""));
+    if (!plant.empty() && parsed.Has("--records"))
+        parsed.Refuse("a plant keeps its plan's states itself: --records is for a plan file");
+    if (action == "import") {
+        if (plant.empty())
+            parsed.Refuse(
+                "import stores the plan in a plant: --plant CONNINFO (or $ZE50321_PLANT) is needed");
+        if (!parsed.Has("--name") || parsed.Value("--name")->empty())
+            parsed.Refuse("import needs the plan's --name NAME");
+        if (parsed.Positional.size() > 2)
+            parsed.Refuse("import takes one PLAN.csv, not also '" + parsed.Positional[2] + "'");
+    } else if (parsed.Has("--name")) {
+        parsed.Refuse("--name is for import");
+    }
+    parsed.NeedPositional(2, plant.empty() || action == "import" ? "PLAN.csv is needed"
+                                                                 : "the plan's NAME is needed");
     if (action == "status" && parsed.Positional.size() > 2)
         parsed.Refuse("status takes one PLAN.csv, not also '" + parsed.Positional[2] + "'");
     if (action == "release") {
@@ -214,6 +301,10 @@ int RunPlan(const std::vector<std::string>& args) {
         parsed.Refuse("--json and --csv exclude each other");
     if (!parsed.Error.empty())
         return UsageError("plan", parsed.Error, Help());
+    if (!plant.empty())
+        return action == "import"   ? RunPlantImport(parsed, plant)
+               : action == "status" ? RunPlantStatus(parsed, plant)
+                                    : RunPlantRelease(parsed, plant);
     const std::string records = ChosenRecordFile(parsed.Value("--records").value_or(""));
     if (records.empty()) {
         std::fprintf(stderr,

@@ -5,6 +5,10 @@
 #include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
+#include "plant/PlantConninfo.h"
+#include "plant/PlantPlans.h"
+#include "plant/PlantStart.h"
+#include "record/RecordPlace.h"
 #include "serial/ComPortProbe.h"
 #include "serial/RemotePorts.h"
 #include "station/DistinctDevices.h"
@@ -31,7 +35,7 @@ std::string Help() {
                "SECONDS]\n"
                "                       [--label TEXT | --labels -] [--plan PLAN.csv | --ip-range "
                "FIRST-LAST]\n"
-               "                       [--records FILE | --no-record] [--dev DIR]\n"
+               "                       [--records FILE | --no-record] [--plant CONNINFO] [--dev DIR]\n"
                "                       [--user-ports DIR] FIRMWARE-FILE PROJECT-FOLDER/ [PORT...]\n"
                "\n"
                "Commissions a bench of converters: the update of `ze50321 update` on every PORT at "
@@ -77,6 +81,13 @@ std::string Help() {
            "                  a plan of one ip column, an address a row (192.168.10.77-192.168.10.99)\n"
            "  --records FILE  append each port's record line to FILE (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl); --no-record: write none\n"
+           "  --plant CONNINFO  a plant shared by several benches (PostgreSQL; a libpq URI or key=value\n"
+           "                  string; default: $ZE50321_PLANT): each record line also goes to the plant\n"
+           "                  (while it cannot be reached, lines wait in the record file and are sent at\n"
+           "                  the next start or by ze50321 plant sync), and --plan NAME takes the rows\n"
+           "                  of the plant's plan NAME (ze50321 plan import); without the plant no row\n"
+           "                  is claimed: such a run refuses to start, and a running one stops taking\n"
+           "                  converters\n"
            "  --dev DIR       the device folder to list and watch instead of /dev\n"
            "  --user-ports DIR  take DIR as your port folder of virtual ports (as ze50321 ports does)\n"
            "  -h, --help      this text\n"
@@ -128,6 +139,7 @@ int RunStation(const std::vector<std::string>& args) {
                        {"--ip-range", true},
                        {"--records", true},
                        {"--no-record"},
+                       {"--plant", true},
                        {"--dev", true},
                        {"--user-ports", true}},
                       args.size());
@@ -147,6 +159,12 @@ int RunStation(const std::vector<std::string>& args) {
     const bool planned = parsed.Has("--plan") || parsed.Has("--ip-range");
     if (parsed.Has("--plan") && parsed.Has("--ip-range"))
         parsed.Refuse("--plan and --ip-range exclude each other");
+    const std::string plant =
+        parsed.Has("--no-record") ? "" : ChosenPlant(parsed.Value("--plant").value_or(""));
+    if (parsed.Has("--plant") && parsed.Has("--no-record"))
+        parsed.Refuse("--plant and --no-record exclude each other (the plant keeps the record)");
+    if (!plant.empty() && parsed.Has("--ip-range"))
+        parsed.Refuse("with a plant the plan is one it holds (--plan NAME; ze50321 plan import makes one)");
     if (planned && parsed.Has("--no-record"))
         parsed.Refuse(std::string(parsed.Has("--plan") ? "--plan" : "--ip-range") +
                       " and --no-record exclude each other (the record is the plan's memory)");
@@ -195,7 +213,7 @@ int RunStation(const std::vector<std::string>& args) {
         output = std::make_unique<TStationJson>(stdout);
     else if (EnableTerminalSequences(stdout))
         output = std::make_unique<TStationTable>(stdout, TStationTable::TSize(),
-                                                 setup.Labels || !setup.PlanFile.empty() ||
+                                                 setup.Labels || !setup.PlanFile.empty() || setup.GivenPlan ||
                                                      !setup.IpRange.empty());
     else
         output = std::make_unique<TStationLines>(stdout);
@@ -203,6 +221,41 @@ int RunStation(const std::vector<std::string>& args) {
     setup.Warn = [out = output.get()](const std::string& warning) {
         out->Warning("ze50321 station: warning: " + warning);
     };
+    if (!plant.empty()) {
+        const std::string file = ChosenRecordFile(setup.RecordsFile);
+        const TPlantStart plantStart = StartPlant(plant, file);
+        if (!plantStart.SyncNote.empty())
+            std::fprintf(stderr, "ze50321 station: %s\n",
+                         WithoutPassword(plantStart.SyncNote, plant).c_str());
+        if (!plantStart.Reachable && !setup.PlanFile.empty()) {
+            const std::string why = "no row can be claimed: " + WithoutPassword(plantStart.Why, plant);
+            std::fprintf(stderr, "ze50321 station: %s\n", why.c_str());
+            if (json)
+                PrintRefusalJson(why, ExitProjectFailed);
+            return ExitProjectFailed;
+        }
+        if (!plantStart.Reachable)
+            setup.Warn("the plant cannot be reached, the record lines wait in " + file + ": " +
+                       WithoutPassword(plantStart.Why, plant));
+        if (!setup.PlanFile.empty()) {
+            auto reading = std::make_shared<TPlanReading>();
+            std::string why;
+            if (!plantStart.Plant->With([&](TPgConnection& connection) {
+                    return LoadPlantPlan(connection, setup.PlanFile, reading->Plan, why);
+                })) {
+                std::fprintf(stderr, "ze50321 station: %s\n", WithoutPassword(why, plant).c_str());
+                if (json)
+                    PrintRefusalJson(WithoutPassword(why, plant), ExitProjectFailed);
+                return ExitProjectFailed;
+            }
+            setup.GivenPlan = reading;
+            setup.GivenRows = std::make_shared<TPlantPlanRows>(plantStart.Plant);
+            setup.PlanFile.clear();
+        }
+        setup.Store = PlantStore(plantStart, file, [warn = setup.Warn, plant](const std::string& text) {
+            warn(WithoutPassword(text, plant));
+        });
+    }
     TStationStart start = MakeStation(setup, *output, TCloseSignals::Asked());
     if (!start.Station) {
         for (const std::string& problem : start.Problems)

@@ -7,6 +7,8 @@
 #include "common/JsonWriter.h"
 #include "common/Terminal.h"
 #include "common/UpdaterRequest.h"
+#include "plant/PlantConninfo.h"
+#include "plant/PlantStart.h"
 #include "record/RecordPlace.h"
 #include "serial/PortAdapter.h"
 #include "serial/PortDiagnosis.h"
@@ -48,7 +50,7 @@ std::string OptionLine(const char* word, const std::string& meaning) {
 
 std::string Help() {
     return std::string("Usage: ze50321 update [--trace] [--json] [--give-up SECONDS] [--label TEXT]\n"
-                       "                      [--records FILE | --no-record] ") +
+                       "                      [--records FILE | --no-record] [--plant CONNINFO] ") +
            UpdaterArgumentNames +
            "\n"
            "\n"
@@ -83,6 +85,8 @@ std::string Help() {
            "  --label TEXT    the converter's serial number (typed or scanned), kept in the record\n"
            "  --records FILE  append the record's line to FILE (default: $ZE50321_RECORDS, else\n"
            "                  $XDG_DATA_HOME/ze50321/records.jsonl); --no-record: write none\n"
+           "  --plant CONNINFO  also send the record's line to a plant (PostgreSQL; default:\n"
+           "                  $ZE50321_PLANT); while it cannot be reached the line waits in the file\n"
            "  -h, --help      this text\n"
            "\n"
            "Every update appends one JSON line to the commissioning record (see ze50321 history); a\n"
@@ -210,6 +214,7 @@ TUpdateCommandLine ParseUpdateCommandLine(const std::vector<std::string>& args) 
                        {"--give-up", true},
                        {"--records", true},
                        {"--no-record"},
+                       {"--plant", true},
                        {"--label", true}},
                       UpdaterArgumentCount);
     line.Help = parsed.Help;
@@ -217,6 +222,9 @@ TUpdateCommandLine ParseUpdateCommandLine(const std::vector<std::string>& args) 
     line.Json = parsed.Has("--json");
     line.NoRecord = parsed.Has("--no-record");
     line.RecordsFile = parsed.Value("--records").value_or("");
+    line.Plant = parsed.Value("--plant").value_or("");
+    if (parsed.Has("--plant") && parsed.Has("--no-record"))
+        parsed.Refuse("--plant and --no-record exclude each other (the plant keeps the record)");
     line.Label = parsed.Value("--label").value_or("");
     TakeGiveUpSeconds(parsed, line.GiveUpSeconds);
     if (parsed.Has("--records") && parsed.Has("--no-record"))
@@ -316,9 +324,23 @@ int RunUpdate(const std::vector<std::string>& args) {
     if (!line.NoRecord) {
         record.End = std::chrono::system_clock::now();
         record.ExitCode = code;
-        const std::string file = ChosenRecordFile(line.RecordsFile);
+        std::shared_ptr<TRecordStore> store = line.Store;
+        const std::string plant = ChosenPlant(line.Plant);
+        if (!store && !plant.empty()) {
+            const std::string file = ChosenRecordFile(line.RecordsFile);
+            const auto warn = [plant](const std::string& text) {
+                std::fprintf(stderr, "ze50321 update: warning: %s\n", WithoutPassword(text, plant).c_str());
+            };
+            const TPlantStart plantStart = StartPlant(plant, file);
+            if (!plantStart.SyncNote.empty())
+                std::fprintf(stderr, "ze50321 update: %s\n",
+                             WithoutPassword(plantStart.SyncNote, plant).c_str());
+            store = PlantStore(plantStart, file, warn);
+        }
+        if (!store)
+            store = ChosenRecordStore(line.RecordsFile);
         std::string why = "no folder for it is known (set ZE50321_RECORDS or give --records FILE)";
-        if (file.empty() || !RecordSequence(sequence, record, file, why))
+        if (!store || !RecordSequence(sequence, record, *store, why))
             std::fprintf(stderr, "ze50321 update: warning: the record was not written: %s\n", why.c_str());
     }
     if (json) {

@@ -24,6 +24,7 @@ int RunVerify(const std::vector<std::string>& args);
 int RunStation(const std::vector<std::string>& args);
 int RunHistory(const std::vector<std::string>& args);
 int RunPlan(const std::vector<std::string>& args);
+int RunPlant(const std::vector<std::string>& args);
 
 // Exit code for a command line the tool cannot use.
 constexpr int ExitUsage = 64;

@@ -21,6 +21,7 @@ const TToolCommand Commands[] = {
     {"ping", "send one ICMP echo to a converter", RunPing},
     {"history", "show the commissioning record, filtered, as a table, JSON or CSV", RunHistory},
     {"plan", "show a plan's rows with their states, or release a claimed row", RunPlan},
+    {"plant", "make a plant's schema in PostgreSQL, or send the record lines that wait", RunPlant},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -78,14 +78,20 @@ TUpdateRecord SequenceRecord(const TUpdateSequence& sequence, const TRecordConte
 
 bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, const std::string& file,
                     std::string& why) {
-    return AppendRecordLine(file, UpdateRecordLine(SequenceRecord(sequence, context)), why);
+    TRecordFileStore store(file);
+    return RecordSequence(sequence, context, store, why);
+}
+
+bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, TRecordStore& store,
+                    std::string& why) {
+    return store.Append(UpdateRecordLine(SequenceRecord(sequence, context)), why);
 }
 
 bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, std::string& why) {
-    const std::string file = ChosenRecordFile("");
-    if (file.empty()) {
+    const std::unique_ptr<TRecordStore> store = ChosenRecordStore("");
+    if (!store) {
         why = "no folder for it is known (set ZE50321_RECORDS)";
         return false;
     }
-    return RecordSequence(sequence, context, file, why);
+    return RecordSequence(sequence, context, *store, why);
 }

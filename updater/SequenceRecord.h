@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record/RecordStore.h"
 #include "record/UpdateRecord.h"
 #include "serial/PortAdapter.h"
 #include "updater/UpdateSequence.h"
@@ -34,11 +35,15 @@ int SequenceExitCode(const TUpdateSequence& sequence);
 // transfers, with the context, this host and this user.
 TUpdateRecord SequenceRecord(const TUpdateSequence& sequence, const TRecordContext& context);
 
-// The record line of a finished sequence, appended to the record file chosen by $ZE50321_RECORDS
-// or the default (the updater's window, which takes no options). False with why as below.
+// The record line of a finished sequence, appended to the store ChosenRecordStore("") answers: the
+// record file chosen by $ZE50321_RECORDS or the default, or a plant's store where the program
+// installed one (the updater's window, which takes no options). False with why as below.
 bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, std::string& why);
 
 // Appends the record line of a finished sequence to file. False with why when it cannot be
 // written: the caller says so as a warning, and the update's outcome stays what it was.
 bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, const std::string& file,
+                    std::string& why);
+// The same into a store.
+bool RecordSequence(const TUpdateSequence& sequence, const TRecordContext& context, TRecordStore& store,
                     std::string& why);

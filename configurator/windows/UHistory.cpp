@@ -8,6 +8,7 @@
 #include "record/RecordFile.h"
 #include "record/RecordHistory.h"
 #include "record/RecordPlace.h"
+#include "record/RecordStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -67,6 +68,9 @@ TFHistory::TFHistory(const std::string& recordFile, QWidget* parent) : QDialog(p
     setObjectName("FHistory");
     setAccessibleName("History");
     setWindowTitle("History");
+    if (!File.empty())
+        Store = ChosenRecordStore(File);
+    Where = Store ? Store->Where() : File;
 
     auto* filters = new QHBoxLayout;
     SinceEdit = MakeFilterEdit(this, filters, "SinceEdit", "&Since", "Since", "2026-12-10T14:30");
@@ -133,10 +137,10 @@ TFHistory::~TFHistory() {
 void TFHistory::ReadRecord() {
     auto load = std::make_shared<THistoryLoad>();
     TRecordLines lines;
-    if (File.empty()) {
+    if (!Store) {
         load->Failed = true;
         load->Why = "no folder for it is known (set ZE50321_RECORDS)";
-    } else if (!ReadRecordLines(File, lines, load->Why)) {
+    } else if (!Store->Read(lines, load->Why)) {
         load->Failed = true;
     } else {
         load->Records = HistoryRecords(lines.Lines);
@@ -186,12 +190,12 @@ void TFHistory::ApplyFilter() {
 void TFHistory::ShowStatus() {
     std::string text;
     if (!Done) {
-        text = "Reading the record " + File + "...";
+        text = "Reading the record " + Where + "...";
     } else if (!ReadError.empty()) {
         text = "The record cannot be read: " + ReadError;
     } else {
         text = std::to_string(Model->rowCount()) + " of " + std::to_string(Model->Held()) +
-               " updates shown, from " + File;
+               " updates shown, from " + Where;
         if (!SinceRefusal.empty())
             text += "\n" + SinceRefusal + ": not applied";
         for (std::size_t i = 0; i < Warnings.size() && i < WarningsShown; ++i)

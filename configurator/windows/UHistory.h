@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class THistoryModel;
+class TRecordStore;
 struct THistoryLoad;
 
 // The record as a table, filtered as `ze50321 history` filters it: "Since", "Port", "Label",
@@ -51,6 +53,9 @@ private:
     void ShowStatus();
 
     const std::string File;
+    // Where the record is read from: the record file, or the plant that the program installed for it.
+    std::unique_ptr<TRecordStore> Store;
+    std::string Where;
     bool Done = false;
     std::string ReadError;
     std::string SinceRefusal;
