@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,4 +19,13 @@ inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString&
     button->setObjectName(name);
     button->setAccessibleName(accessible);
     return button;
+}
+
+// One of the update's four options as a check box, ticked, its text its accessible name.
+inline QCheckBox* MakeOption(QWidget* parent, const char* name, const QString& text) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(name);
+    box->setAccessibleName(text);
+    box->setChecked(true);
+    return box;
 }

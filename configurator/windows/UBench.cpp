@@ -48,14 +48,6 @@ constexpr std::size_t ShownDigits = 16;
 // What close signal Give up stands for: Ctrl-C's.
 constexpr int GiveUpSignal = SIGINT;
 
-QCheckBox* MakeOption(QWidget* parent, const char* name, const QString& text) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setAccessibleName(text);
-    box->setChecked(true);
-    return box;
-}
-
 // A label's text changed only when it changes: a new text lays the window out again.
 void ShowText(QLabel* label, const QString& text) {
     if (label->text() != text)

@@ -31,14 +31,6 @@ int TFBootSer::GiveUpMs = RunAndWaitGiveUpMs;
 
 namespace {
 
-QCheckBox* MakeOption(QWidget* parent, const char* name, const QString& text) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setAccessibleName(text);
-    box->setChecked(true);
-    return box;
-}
-
 const char* const FirstLabel = "Follow these steps to update the ZE50321 from RS232:";
 
 } // namespace
