@@ -59,8 +59,11 @@ std::string TPgConnection::Shown() const {
 bool TPgConnection::Ensure(std::string& why) {
     if (Conn && PQstatus(Conn.get()) == CONNECTION_OK)
         return true;
-    const char* const keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* const values[] = {ConnectTimeoutSeconds, "ze50321", Conninfo.c_str(), nullptr};
+    // Our texts are UTF-8 whatever PGCLIENTENCODING or the connection string say (a workstation set
+    // up for another tool's code page): after dbname, so that nothing it expands to overrides it.
+    const char* const keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                                    nullptr};
+    const char* const values[] = {ConnectTimeoutSeconds, "ze50321", Conninfo.c_str(), "UTF8", nullptr};
     Conn.reset(PQconnectdbParams(keywords, values, 1));
     if (!Conn) {
         why = "cannot connect to the plant " + Shown() + ": out of memory";

@@ -243,3 +243,24 @@ TEST(Plant, WindowsTakeThePlantFromTheVariable) {
     EXPECT_TRUE(store->Append(UpdateLine("lot", 2, "p", 0), why)) << why;
     EXPECT_EQ(ReadFileBytes(dir / "records.jsonl"), UpdateLine("lot", 2, "p", 0));
 }
+
+TEST(Plant, TextsGoAsUtf8WhateverTheClientEncodingVariableSays) {
+    TPgServer server;
+    ZE_NEED_PG_SERVER(server);
+    TPgConnection owner(server.OwnerConninfo());
+    ASSERT_TRUE(InitPlantSchema(owner).Ok);
+    // A workstation set up for another tool's code page: libpq would hand that encoding to the server.
+    ASSERT_EQ(setenv("PGCLIENTENCODING", "LATIN1", 1), 0);
+    const std::string label = "Süd 東";
+    std::string line = UpdateLine("lot", 1, "p", 0);
+    line.replace(line.find("\"label\":\"\""), 10, "\"label\":\"" + label + "\"");
+    TPgConnection connection(server.OwnerConninfo());
+    bool inserted = false;
+    std::string why;
+    const bool stored = StorePlantLine(connection, line, inserted, why);
+    const TPgResult shown = connection.Exec("SHOW client_encoding");
+    unsetenv("PGCLIENTENCODING");
+    EXPECT_TRUE(stored) << why;
+    EXPECT_EQ(shown.Value(0, 0), "UTF8");
+    EXPECT_EQ(server.Sql("SELECT label || ' ' || (line->>'label') FROM records"), label + " " + label);
+}
