@@ -146,3 +146,24 @@ std::string VisibleText(const std::string& text) {
     }
     return shown;
 }
+
+std::string AlignedRows(const std::vector<std::vector<std::string>>& rows, bool trimEnds) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        if (widths.size() < row.size())
+            widths.resize(row.size(), 0);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
+    }
+    std::string table;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            line +=
+                i + 1 < row.size() ? row[i] + std::string(widths[i] - DisplayWidth(row[i]) + 2, ' ') : row[i];
+        while (trimEnds && !line.empty() && line.back() == ' ')
+            line.pop_back();
+        table += line + "\n";
+    }
+    return table;
+}

@@ -189,18 +189,7 @@ std::string HistoryTable(const std::vector<THistoryRecord>& records) {
     std::vector<std::vector<std::string>> rows = {HistoryTableHeader()};
     for (const auto& r : records)
         rows.push_back(HistoryTableRow(r));
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
-    std::string table;
-    for (const auto& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i)
-            table +=
-                i + 1 < row.size() ? row[i] + std::string(widths[i] - DisplayWidth(row[i]) + 2, ' ') : row[i];
-        table += "\n";
-    }
-    return table;
+    return AlignedRows(rows, false);
 }
 
 std::string HistoryCsv(const std::vector<THistoryRecord>& records) {

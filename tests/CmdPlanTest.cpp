@@ -11,15 +11,16 @@
 namespace {
 
 // A plan saved by a spreadsheet in a German locale, and a record in which row A is done (its
-// converter's update line), B claimed by a station that died, C free.
+// converter's update line), B claimed by a station that died, the third (a label of wide and
+// two-byte characters) free.
 struct TPlanBench {
     TTempDir Dir;
     std::string Plan = Dir / "plan.csv";
     std::string Records = Dir / "records.jsonl";
     TPlanBench() {
-        WriteFileBytes(
-            Plan, "\xEF\xBB\xBFLabel;IP\r\nA;192.168.10.77\r\n\"B;2\";192.168.10.78\r\nC;192.168.10.79\r\n"
-                  ";\r\n");
+        WriteFileBytes(Plan, "\xEF\xBB\xBFLabel;IP\r\nA;192.168.10.77\r\n\"B;2\";192.168.10.78\r\nS\u00fcd "
+                             "\u6771;192.168.10.79\r\n"
+                             ";\r\n");
         const std::string name = ReadPlanFile(Plan).Plan.Name;
         const auto planPart = [&](int line, const std::string& label, const std::string& ip) {
             return ",\"plan\":{\"path\":\"" + name + "\",\"line\":" + std::to_string(line) + ",\"label\":\"" +
@@ -57,16 +58,17 @@ TEST(CmdPlan, StatusAsTableCsvAndJson) {
     const TPlanBench bench;
     const TRunResult table = bench.Run({"status", bench.Plan});
     EXPECT_EQ(table.Exit, 0) << table.Err;
-    EXPECT_EQ(table.Out,
-              "LINE  LABEL  IP             STATE    SERIAL PORT   TIME                      CONVERTER LABEL\n"
-              "2     A      192.168.10.77  done     /dev/ttyUSB3  2026-12-13T06:10:00.000Z  SN-0001\n"
-              "3     B;2    192.168.10.78  claimed  /dev/ttyUSB0  2026-12-13T06:11:00.000Z\n"
-              "4     C      192.168.10.79  free\n"
-              "plan: 1 of 3 rows done, 1 claimed, 1 free\n");
+    EXPECT_EQ(
+        table.Out,
+        "LINE  LABEL   IP             STATE    SERIAL PORT   TIME                      CONVERTER LABEL\n"
+        "2     A       192.168.10.77  done     /dev/ttyUSB3  2026-12-13T06:10:00.000Z  SN-0001\n"
+        "3     B;2     192.168.10.78  claimed  /dev/ttyUSB0  2026-12-13T06:11:00.000Z\n"
+        "4     S\u00fcd \u6771  192.168.10.79  free\n"
+        "plan: 1 of 3 rows done, 1 claimed, 1 free\n");
     const TRunResult csv = bench.Run({"status", "--csv", bench.Plan});
     EXPECT_EQ(csv.Exit, 0) << csv.Err;
     EXPECT_EQ(csv.Out, "Label;IP;state\r\nA;192.168.10.77;done\r\n\"B;2\";192.168.10.78;claimed\r\n"
-                       "C;192.168.10.79;free\r\n");
+                       "S\u00fcd \u6771;192.168.10.79;free\r\n");
     const TRunResult json = bench.Run({"status", bench.Plan, "--json"});
     EXPECT_EQ(json.Exit, 0) << json.Err;
     EXPECT_NE(
@@ -87,7 +89,7 @@ TEST(CmdPlan, ReleaseFreesAClaimedRowOnly) {
     EXPECT_EQ(released.Out,
               "line 3 (B;2) released: it was claimed by ze50321 station on bench, port /dev/ttyUSB0, "
               "at 2026-12-13T06:11:00.000Z\n");
-    EXPECT_NE(bench.Run({"status", bench.Plan}).Out.find("3     B;2    192.168.10.78  free\n"),
+    EXPECT_NE(bench.Run({"status", bench.Plan}).Out.find("3     B;2     192.168.10.78  free\n"),
               std::string::npos);
     const std::pair<std::string, std::string> refused[] = {
         {"3", "ze50321 plan: line 3 is free: nothing to release\n"},

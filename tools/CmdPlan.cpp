@@ -2,6 +2,7 @@
 #include "tools/Commands.h"
 
 #include "common/JsonWriter.h"
+#include "common/TerminalText.h"
 #include "plan/CsvTable.h"
 #include "plan/PlanChecks.h"
 #include "plan/PlanClaims.h"
@@ -93,21 +94,11 @@ void PrintTable(const TPlan& plan, const std::vector<TRowStatus>& statuses) {
         std::vector<std::string> row{std::to_string(plan.Rows[i].Line)};
         row.insert(row.end(), plan.Rows[i].Cells.begin(), plan.Rows[i].Cells.end());
         row.insert(row.end(), {StateText(s), s.Port, s.Time, s.ConverterLabel});
+        for (auto& cell : row)
+            cell = VisibleText(cell);
         rows.push_back(row);
     }
-    std::vector<std::size_t> widths(rows[0].size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string out;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i)
-            line += row[i] + (i + 1 < row.size() ? std::string(widths[i] - row[i].size() + 2, ' ') : "");
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + "\n";
-    }
+    const std::string out = AlignedRows(rows, true);
     std::fputs(out.c_str(), stdout);
 }
 
