@@ -16,11 +16,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,23 @@
 
 namespace {
 
+// As Pump, but through the event loop that the program runs (QApplication::exec), not processEvents.
+bool RunLoop(const std::function<bool()>& condition, int seconds = 120) {
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    bool held = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        held = condition();
+        if (held || clock.elapsed() > seconds * 1000)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return held;
+}
+
 bool Pump(const std::function<bool()>& condition, int seconds = 120) {
     return Await(
         [&] {
@@ -45,6 +66,18 @@ bool Pump(const std::function<bool()>& condition, int seconds = 120) {
             return condition();
         },
         std::chrono::seconds(seconds), std::chrono::milliseconds(2));
+}
+
+// Whether the screen shows anything but black where window's inside is.
+bool Painted(QWidget* window) {
+    const QRect inside = window->geometry();
+    const QImage pixels =
+        window->screen()->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height()).toImage();
+    for (int y = 0; y < pixels.height(); y += 4)
+        for (int x = 0; x < pixels.width(); x += 4)
+            if (qGray(pixels.pixel(x, y)) > 16)
+                return true;
+    return false;
 }
 
 // The one control of window with that accessible name.
@@ -155,10 +188,12 @@ TEST(BenchRoad, EightConvertersOneFailingThroughTheWindows) {
     EXPECT_EQ(addresses.size(), 7u);
     Shot(bench, std::string(shots) + "/bench-window-ended.png");
 
-    // The record of the day in the History window, opened by its button.
-    Named<QAbstractButton>(bench, "History")->click();
+    // The record of the day in the History window, opened by its button from the program's own
+    // event loop, as a click or a key reaches it there; the screen must show the window painted.
+    QAbstractButton* historyButton = Named<QAbstractButton>(bench, "History");
+    QTimer::singleShot(0, historyButton, [historyButton] { historyButton->click(); });
     TFHistory* history = nullptr;
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(RunLoop([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* h = qobject_cast<TFHistory*>(w); h && h->isVisible() && h->Read())
                 history = h;
@@ -166,6 +201,7 @@ TEST(BenchRoad, EightConvertersOneFailingThroughTheWindows) {
     }));
     history->move(60, 60);
     EXPECT_EQ(history->Model->rowCount(), 8);
+    EXPECT_TRUE(RunLoop([&] { return Painted(history); }, 20)) << "the History window is not painted";
     Shot(history, std::string(shots) + "/history-window.png");
     history->close();
     bench->close();
