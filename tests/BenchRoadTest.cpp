@@ -199,9 +199,10 @@ TEST(BenchRoad, EightConvertersOneFailingThroughTheWindows) {
                 history = h;
         return history != nullptr;
     }));
-    history->move(60, 60);
     EXPECT_EQ(history->Model->rowCount(), 8);
+    // Where the window manager put it: moved, the window would be painted again anyway.
     EXPECT_TRUE(RunLoop([&] { return Painted(history); }, 20)) << "the History window is not painted";
+    history->move(60, 60);
     Shot(history, std::string(shots) + "/history-window.png");
     history->close();
     bench->close();
