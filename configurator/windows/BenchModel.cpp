@@ -85,16 +85,7 @@ QVariant TBenchModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 void TBenchModel::Apply(const TStationEvent& event) {
-    if (Bench.Adds(event)) {
-        const int row = static_cast<int>(Bench.Size());
-        beginInsertRows(QModelIndex(), row, row);
-        Bench.Apply(event);
-        endInsertRows();
-    } else {
-        const int row = static_cast<int>(Bench.Apply(event).Row);
-        emit dataChanged(index(row, 0), index(row, BenchColumnCount - 1));
-    }
-    emit CountsChanged();
+    ApplyAll({event});
 }
 
 void TBenchModel::ApplyAll(const std::vector<TStationEvent>& events) {
